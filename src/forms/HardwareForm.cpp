@@ -1,0 +1,131 @@
+#include "HardwareForm.h"
+
+#include "Catalog.h"
+#include "Game.h"
+#include "WindowSet.h"
+
+#include "BackgroundDrag.h"
+#include "Fonts.h"
+#include "Translucency.h"
+#include "TsCheckBox.h"
+#include "TsGroupBox.h"
+#include "TsLabel.h"
+#include "WlmStyle.h"
+
+namespace vornal::forms {
+
+namespace {
+
+QString qs(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+} // namespace
+
+HardwareForm::HardwareForm(Game &game, WindowSet &windows, HardwareSet set, const char *objectName,
+                           QPoint position, QSize clientSize)
+    : QWidget(nullptr, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowCloseButtonHint)
+    , m_game(game)
+    , m_windows(windows)
+    , m_set(set)
+{
+    setObjectName(QLatin1String(objectName));
+    setWindowTitle(qs(catalog::setInfo(set).windowCaption));
+    setFont(platform::fonts::msSansSerif(11));
+    setFixedSize(clientSize);
+    move(position);
+
+    QWidget *previous = nullptr;
+    for (int k = 1; k <= kCategoriesPerSet; ++k) {
+        const catalog::CategoryInfo category = catalog::category(set, k);
+        auto *box = new platform::TsGroupBox(qs(category.caption), this);
+        box->setObjectName(QString::fromStdString(category.groupBoxName));
+        box->setGeometry(8 + 168 * (k - 1), 32, 153, 281);
+        m_groupBoxes[static_cast<std::size_t>(k - 1)] = box;
+
+        for (int n = category.firstItem; n <= category.lastItem; ++n) {
+            const catalog::ItemInfo item = catalog::item(set, n);
+            auto *check = new platform::TsCheckBox(qs(item.caption), box);
+            check->setObjectName(QString::fromStdString(item.checkBoxName));
+            check->setToolTip(qs(item.hint));
+            check->setAccessibleName(qs(item.caption));
+            check->setAccessibleDescription(qs(item.hint));
+            check->move(8, 24 + 24 * (item.row - 1));
+            check->resize(check->sizeHint().width(), 19);
+            connect(check, &platform::TsCheckBox::click, this,
+                    [this, n](bool checked) { sCheckBoxClick(n, checked); });
+            if (previous)
+                setTabOrder(previous, check);
+            previous = check;
+            m_checkBoxes[static_cast<std::size_t>(n - 1)] = check;
+        }
+    }
+
+    sLabel1 = new platform::TsLabel(this);
+    sLabel1->setObjectName(QStringLiteral("sLabel1"));
+    sLabel1->setAutoSize(false);
+    sLabel1->setGeometry(0, 320, 842, 25);
+    sLabel1->setAlignment(Qt::AlignCenter);
+    sLabel1->setLayoutDirection(Qt::LeftToRight);
+    sLabel1->setFont(platform::fonts::arialUnicode(13));
+    QPalette statusPalette = sLabel1->palette();
+    statusPalette.setColor(QPalette::WindowText, platform::WlmStyle::textColor());
+    sLabel1->setPalette(statusPalette);
+    sLabel1->setCaption(QStringLiteral("sLabel1"));
+
+    m_translucency = new platform::Translucency(this, 240);
+    m_drag = new platform::BackgroundDrag(this, this);
+
+    m_game.addObserver(this);
+}
+
+HardwareForm::~HardwareForm()
+{
+    m_game.removeObserver(this);
+}
+
+platform::TsCheckBox *HardwareForm::checkBox(int n) const
+{
+    catalog::checkItemNumber(n);
+    return m_checkBoxes[static_cast<std::size_t>(n - 1)];
+}
+
+platform::TsGroupBox *HardwareForm::groupBox(int k) const
+{
+    catalog::checkCategoryNumber(k);
+    return m_groupBoxes[static_cast<std::size_t>(k - 1)];
+}
+
+void HardwareForm::sCheckBoxClick(int n, bool checked)
+{
+    // The box has its new state already; the game follows and runs the pick.
+    m_game.setChecked(m_set, n, checked);
+}
+
+void HardwareForm::itemCheckedChanged(HardwareSet set, int n, bool checked)
+{
+    if (set == m_set)
+        checkBox(n)->setChecked(checked);
+}
+
+void HardwareForm::itemEnabledChanged(HardwareSet set, int n, bool enabled)
+{
+    if (set == m_set)
+        checkBox(n)->setEnabled(enabled);
+}
+
+void HardwareForm::windowShowRequested(HardwareSet set)
+{
+    if (set == m_set)
+        showWindow(this);
+}
+
+void HardwareForm::statusChanged(HardwareSet set, std::string_view message)
+{
+    if (set == m_set)
+        sLabel1->setCaption(qs(message));
+}
+
+} // namespace vornal::forms

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "GameObserver.h"
+#include "Types.h"
+
+#include <QWidget>
+
+#include <array>
+
+namespace vornal {
+class Game;
+}
+
+namespace vornal::platform {
+class BackgroundDrag;
+class Translucency;
+class TsCheckBox;
+class TsGroupBox;
+class TsLabel;
+} // namespace vornal::platform
+
+namespace vornal::forms {
+
+class WindowSet;
+
+// What the two hardware windows have alike: five categories of ten check
+// boxes and a status line, mirroring one hardware set of the game.
+class HardwareForm : public QWidget, protected GameObserver {
+    Q_OBJECT
+public:
+    ~HardwareForm() override;
+
+    HardwareSet hardwareSet() const { return m_set; }
+    platform::TsCheckBox *checkBox(int n) const;
+    platform::TsGroupBox *groupBox(int k) const;
+    platform::TsLabel *statusLabel() const { return sLabel1; }
+    platform::Translucency *translucency() const { return m_translucency; }
+    platform::BackgroundDrag *drag() const { return m_drag; }
+
+    // The click handler shared by all fifty boxes.
+    void sCheckBoxClick(int n, bool checked);
+
+protected:
+    HardwareForm(Game &game, WindowSet &windows, HardwareSet set, const char *objectName,
+                 QPoint position, QSize clientSize);
+
+    void itemCheckedChanged(HardwareSet set, int n, bool checked) override;
+    void itemEnabledChanged(HardwareSet set, int n, bool enabled) override;
+    void windowShowRequested(HardwareSet set) override;
+    void statusChanged(HardwareSet set, std::string_view message) override;
+
+    Game &m_game;
+    WindowSet &m_windows;
+
+private:
+    const HardwareSet m_set;
+    std::array<platform::TsGroupBox *, kCategoriesPerSet> m_groupBoxes{};
+    std::array<platform::TsCheckBox *, kItemsPerSet> m_checkBoxes{};
+    platform::TsLabel *sLabel1 = nullptr;
+    platform::Translucency *m_translucency = nullptr;
+    platform::BackgroundDrag *m_drag = nullptr;
+};
+
+} // namespace vornal::forms

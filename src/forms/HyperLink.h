@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QLabel>
+
+#include <functional>
+
+class QUrl;
+
+namespace vornal::forms {
+
+// A label that looks like a web link and opens its destination when
+// clicked: bold blue at rest, underlined with the hand cursor while the
+// pointer is over it.
+class THyperLink : public QLabel {
+    Q_OBJECT
+public:
+    using Opener = std::function<bool(const QUrl &)>;
+
+    explicit THyperLink(QWidget *parent = nullptr);
+
+    QString destination() const { return m_destination; }
+    void setDestination(const QString &destination) { m_destination = destination; }
+    void setCaption(const QString &caption);
+
+    // Where a click hands the address; the desktop's URL opener by default.
+    void setOpener(Opener opener) { m_opener = std::move(opener); }
+
+signals:
+    void OnMouseEnter();
+    void OnMouseLeave();
+    void OnClick();
+
+protected:
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    void setUnderline(bool on);
+    void openDestination();
+
+    QString m_destination;
+    Opener m_opener;
+    bool m_pressed = false;
+};
+
+} // namespace vornal::forms

@@ -1,0 +1,75 @@
+#include "TAboutBox.h"
+
+#include "HyperLink.h"
+#include "WindowSet.h"
+
+#include "BackgroundDrag.h"
+#include "Fonts.h"
+#include "Translucency.h"
+#include "TsLabel.h"
+#include "WlmStyle.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QShowEvent>
+
+#ifndef VORNAL_AUTHOR_URL
+#define VORNAL_AUTHOR_URL "https://vornal.example.org/"
+#endif
+
+namespace vornal::forms {
+
+TAboutBox::TAboutBox(WindowSet &windows)
+    : QWidget(nullptr, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowCloseButtonHint)
+    , m_windows(windows)
+{
+    setObjectName(QStringLiteral("AboutBox"));
+    setWindowTitle(QStringLiteral("О программе"));
+    setFixedSize(221, 168);
+
+    const QFont labelFont = platform::fonts::arialUnicode(12);
+    QPalette labelPalette = palette();
+    labelPalette.setColor(QPalette::WindowText, platform::WlmStyle::textColor());
+    auto makeLabel = [&](const char *name, int top, const QString &text) {
+        auto *label = new platform::TsLabel(this);
+        label->setObjectName(QLatin1String(name));
+        label->setFont(labelFont);
+        label->setPalette(labelPalette);
+        label->move(8, top);
+        label->setCaption(text);
+        return label;
+    };
+    sLabel1 = makeLabel("sLabel1", 24, QStringLiteral("Имя продукта: Ворналь"));
+    sLabel2 = makeLabel("sLabel2", 48, QStringLiteral("Версия: 3.0"));
+    sLabel3 = makeLabel("sLabel3", 72, QStringLiteral("© 2026 Разработчики Ворналя"));
+    sLabel4 = makeLabel("sLabel4", 96, QStringLiteral("Автор ждёт ваших писем\n"
+                                                       "и отзывов на странице:\n"
+                                                       "\n"
+                                                       "Спасибо за игру!"));
+
+    HyperLink1 = new THyperLink(this);
+    HyperLink1->setObjectName(QStringLiteral("HyperLink1"));
+    HyperLink1->setDestination(QStringLiteral(VORNAL_AUTHOR_URL));
+    HyperLink1->setCaption(QStringLiteral(VORNAL_AUTHOR_URL));
+    HyperLink1->move(8, 128);
+
+    m_translucency = new platform::Translucency(this, 240);
+    m_drag = new platform::BackgroundDrag(this, this);
+}
+
+void TAboutBox::showEvent(QShowEvent *event)
+{
+    // Centred on the first show only; later shows keep where it was left.
+    if (!m_placed) {
+        m_placed = true;
+        if (QScreen *screen = QGuiApplication::primaryScreen()) {
+            QRect frame = frameGeometry();
+            frame.moveCenter(screen->availableGeometry().center());
+            move(frame.topLeft());
+        }
+    }
+    QWidget::showEvent(event);
+}
+
+} // namespace vornal::forms

@@ -1,0 +1,13 @@
+#include "TForm2.h"
+
+#include "TsLabel.h"
+
+namespace vornal::forms {
+
+TForm2::TForm2(Game &game, WindowSet &windows)
+    : HardwareForm(game, windows, HardwareSet::Basic, "Form2", {241, 337}, {840, 346})
+{
+    statusLabel()->setToolTip(QStringLiteral("Lo"));
+}
+
+} // namespace vornal::forms

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "HardwareForm.h"
+
+namespace vornal::forms {
+
+// "Дополнительное железо": the additional hardware set.
+class TForm3 : public HardwareForm {
+    Q_OBJECT
+public:
+    TForm3(Game &game, WindowSet &windows);
+
+private:
+    void FormCreate();
+};
+
+} // namespace vornal::forms

@@ -1,0 +1,50 @@
+#include "WindowSet.h"
+
+#include "TAboutBox.h"
+#include "TForm1.h"
+#include "TForm2.h"
+#include "TForm3.h"
+#include "TForm5.h"
+
+namespace vornal::forms {
+
+WindowSet::WindowSet(Game &game)
+{
+    Form1 = new TForm1(game, *this);
+    Form2 = new TForm2(game, *this);
+    Form3 = new TForm3(game, *this);
+    AboutBox = new TAboutBox(*this);
+    Form5 = new TForm5(*this);
+}
+
+WindowSet::~WindowSet()
+{
+    delete Form5;
+    delete AboutBox;
+    delete Form3;
+    delete Form2;
+    delete Form1;
+}
+
+QList<QWidget *> WindowSet::all() const
+{
+    return {Form1, Form2, Form3, AboutBox, Form5};
+}
+
+QList<QWidget *> WindowSet::secondary() const
+{
+    return {Form2, Form3, AboutBox, Form5};
+}
+
+void showWindow(QWidget *window)
+{
+    if (!window)
+        return;
+    if (window->isMinimized())
+        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+} // namespace vornal::forms

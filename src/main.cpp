@@ -1,0 +1,28 @@
+#include "Game.h"
+#include "TForm1.h"
+#include "WindowSet.h"
+
+#include "Fonts.h"
+
+#include <QApplication>
+
+int main(int argc, char *argv[])
+{
+    // The game takes nothing from its command line, not even Qt's own options.
+    int qtArgc = argc > 0 ? 1 : 0;
+    QApplication app(qtArgc, argv);
+    QApplication::setApplicationName(QStringLiteral("vornal"));
+    QApplication::setApplicationVersion(QStringLiteral("3.0"));
+    // The main window ends the program itself, after its fade-out; hiding it
+    // in the tray or closing the last other window must not.
+    QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setFont(vornal::platform::fonts::msSansSerif(11));
+
+    vornal::Game game;
+    vornal::forms::WindowSet windows(game);
+    QObject::connect(windows.Form1, &vornal::forms::TForm1::finished, &app, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
+    windows.Form1->show();
+    app.exec();
+    return 0;
+}

@@ -1,0 +1,93 @@
+#include "BackgroundDrag.h"
+
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QWidget>
+#include <QWindow>
+
+namespace vornal::platform {
+
+namespace {
+
+bool programsPlaceWindows()
+{
+    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+} // namespace
+
+BackgroundDrag::BackgroundDrag(QWidget *window, QWidget *background)
+    : QObject(window)
+    , m_window(window)
+    , m_background(background)
+{
+    background->installEventFilter(this);
+}
+
+void BackgroundDrag::mouseDown(const QPoint &clientPos, const QPoint &globalPos)
+{
+    m_dragging = true;
+    m_dragX = clientPos.x();
+    m_dragY = clientPos.y();
+    m_pressGlobal = globalPos;
+    m_pressWindowPos = m_window ? m_window->pos() : QPoint();
+    if (!programsPlaceWindows() && m_window && m_window->windowHandle()) {
+        m_dragging = false;
+        m_window->windowHandle()->startSystemMove();
+    }
+}
+
+void BackgroundDrag::mouseMove(const QPoint &globalPos)
+{
+    if (!m_dragging || !m_window)
+        return;
+    // Measured from the press in screen coordinates, so a move event that
+    // still refers to the old window position cannot make the window jump.
+    const QPoint target = m_pressWindowPos + (globalPos - m_pressGlobal);
+    if (target.x() != m_window->x())
+        m_window->move(target.x(), m_window->y());
+    if (target.y() != m_window->y())
+        m_window->move(m_window->x(), target.y());
+}
+
+void BackgroundDrag::mouseUp()
+{
+    m_dragging = false;
+}
+
+bool BackgroundDrag::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_background)
+        return QObject::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: {
+        // Qt grabs the mouse for the pressed widget until the last button is
+        // released, so the release always reaches us, whatever the button.
+        auto *e = static_cast<QMouseEvent *>(event);
+        // A press a child control did not take is passed on to us; it still
+        // belongs to the control and moves nothing.
+        if (m_background->childAt(e->position().toPoint()))
+            return false;
+        const QPoint client = m_background->mapTo(m_window, e->position().toPoint());
+        mouseDown(client, e->globalPosition().toPoint());
+        return true;
+    }
+    case QEvent::MouseMove:
+        mouseMove(static_cast<QMouseEvent *>(event)->globalPosition().toPoint());
+        return m_dragging;
+    case QEvent::MouseButtonRelease:
+        if (!m_dragging)
+            break;
+        mouseUp();
+        return true;
+    case QEvent::Hide:
+        mouseUp();
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace vornal::platform

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QObject>
+#include <QPoint>
+#include <QPointer>
+
+class QMouseEvent;
+class QWidget;
+
+namespace vornal::platform {
+
+// Moves a window while any mouse button is held on its own background
+// (never on a child control): the client point under the pointer at the
+// press stays under it. Where the platform does not let programs place
+// windows (Wayland) it asks the compositor to move the window instead.
+class BackgroundDrag : public QObject {
+    Q_OBJECT
+public:
+    // background: the widget whose bare surface counts as the window's
+    // client area (the window itself or its central widget).
+    BackgroundDrag(QWidget *window, QWidget *background);
+
+    bool dragging() const { return m_dragging; }
+    QPoint dragPoint() const { return {m_dragX, m_dragY}; }
+
+    void mouseDown(const QPoint &clientPos, const QPoint &globalPos);
+    void mouseMove(const QPoint &globalPos);
+    void mouseUp();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QPointer<QWidget> m_window;
+    QPointer<QWidget> m_background;
+    bool m_dragging = false;
+    int m_dragX = 0;
+    int m_dragY = 0;
+    QPoint m_pressGlobal;
+    QPoint m_pressWindowPos;
+};
+
+} // namespace vornal::platform

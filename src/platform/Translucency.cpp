@@ -1,0 +1,57 @@
+#include "Translucency.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QWidget>
+
+namespace vornal::platform {
+
+namespace {
+
+bool platformBlendsWindows()
+{
+    // Wayland clients cannot set their own opacity; Qt would warn on every attempt.
+    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+} // namespace
+
+Translucency::Translucency(QWidget *window, quint8 initialLevel)
+    : QObject(window)
+    , m_window(window)
+    , m_level(initialLevel)
+{
+    window->installEventFilter(this);
+    apply();
+}
+
+Translucency *Translucency::of(const QWidget *window)
+{
+    return window ? window->findChild<Translucency *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+void Translucency::setAlphaBlendValue(quint8 level)
+{
+    if (level == m_level)
+        return;
+    m_level = level;
+    apply();
+    emit alphaBlendValueChanged(level);
+}
+
+void Translucency::apply()
+{
+    if (!m_window || !platformBlendsWindows())
+        return;
+    m_window->setWindowOpacity(m_level / 255.0);
+}
+
+bool Translucency::eventFilter(QObject *watched, QEvent *event)
+{
+    // A native window created after the level was set must get it too.
+    if (watched == m_window && event->type() == QEvent::WinIdChange)
+        apply();
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace vornal::platform

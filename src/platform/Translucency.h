@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QtGlobal>
+
+class QWidget;
+
+namespace vornal::platform {
+
+// One 8-bit translucency level per window (0 transparent .. 255 opaque).
+// The level is kept and reported while the window is hidden and is in
+// effect whenever it is shown. Where the windowing system cannot blend
+// (no compositor, or a Wayland shell) the window simply stays opaque.
+class Translucency : public QObject {
+    Q_OBJECT
+public:
+    Translucency(QWidget *window, quint8 initialLevel);
+
+    quint8 alphaBlendValue() const { return m_level; }
+    void setAlphaBlendValue(quint8 level);
+
+    QWidget *window() const { return m_window; }
+
+    // The level keeper of a window, if it has one.
+    static Translucency *of(const QWidget *window);
+
+signals:
+    void alphaBlendValueChanged(quint8 level);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void apply();
+
+    QPointer<QWidget> m_window;
+    quint8 m_level;
+};
+
+} // namespace vornal::platform

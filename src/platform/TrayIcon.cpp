@@ -1,0 +1,120 @@
+#include "TrayIcon.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QEvent>
+#include <QMenu>
+#include <QTimer>
+#include <QWidget>
+#include <QWindowStateChangeEvent>
+
+namespace vornal::platform {
+
+TrayIcon::TrayIcon(QWidget *mainWindow, WindowList ownedWindows, QObject *parent)
+    : QObject(parent)
+    , m_mainWindow(mainWindow)
+    , m_ownedWindows(std::move(ownedWindows))
+    , m_tray(new QSystemTrayIcon(this))
+{
+    setObjectName(QStringLiteral("CoolTrayIcon1"));
+    connect(m_tray, &QSystemTrayIcon::activated, this, &TrayIcon::handleActivation);
+    if (m_mainWindow)
+        m_mainWindow->installEventFilter(this);
+}
+
+void TrayIcon::setIcon(const QIcon &icon) { m_tray->setIcon(icon); }
+void TrayIcon::setHint(const QString &hint) { m_tray->setToolTip(hint); }
+QString TrayIcon::hint() const { return m_tray->toolTip(); }
+
+void TrayIcon::setPopupMenu(QMenu *menu)
+{
+    m_menu = menu;
+    m_tray->setContextMenu(menu);
+}
+
+void TrayIcon::setIconVisible(bool visible)
+{
+    m_visible = visible;
+    m_tray->setVisible(visible);
+}
+
+bool TrayIcon::hostAvailable() const
+{
+    return m_visible && QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+bool TrayIcon::hostSendsActivations() const
+{
+    // Qt speaks the status-notifier protocol whenever a watcher is on the bus.
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    return bus.isConnected() && bus.interface() &&
+           bus.interface()->isServiceRegistered(QStringLiteral("org.kde.StatusNotifierWatcher"));
+}
+
+void TrayIcon::handleActivation(QSystemTrayIcon::ActivationReason reason)
+{
+    switch (reason) {
+    case QSystemTrayIcon::DoubleClick:
+        emit dblClick();
+        break;
+    case QSystemTrayIcon::Trigger:
+        // A single click does nothing, except where it is the only thing the
+        // host can send: there it must bring the window back.
+        if (hostSendsActivations())
+            emit dblClick();
+        break;
+    default:
+        break;
+    }
+}
+
+void TrayIcon::sendToTray()
+{
+    if (!m_mainWindow)
+        return;
+    m_inTray = true;
+    m_hiddenWithMain.clear();
+    if (m_ownedWindows) {
+        for (QWidget *w : m_ownedWindows()) {
+            if (w && w->isVisible()) {
+                m_hiddenWithMain.append(w);
+                w->hide();
+            }
+        }
+    }
+    m_mainWindow->hide();
+}
+
+void TrayIcon::showMainWindow()
+{
+    if (!m_mainWindow)
+        return;
+    const bool wasInTray = m_inTray;
+    m_inTray = false;
+    if (wasInTray) {
+        for (const QPointer<QWidget> &w : std::as_const(m_hiddenWithMain))
+            if (w)
+                w->show();
+        m_hiddenWithMain.clear();
+    }
+    if (m_mainWindow->isMinimized())
+        m_mainWindow->setWindowState(m_mainWindow->windowState() & ~Qt::WindowMinimized);
+    m_mainWindow->show();
+    m_mainWindow->raise();
+    m_mainWindow->activateWindow();
+}
+
+bool TrayIcon::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_mainWindow && event->type() == QEvent::WindowStateChange && m_minimizeToTray &&
+        m_mainWindow->isMinimized() && hostAvailable()) {
+        // Hide once the window system has finished minimising.
+        QTimer::singleShot(0, this, [this] {
+            if (m_mainWindow && m_mainWindow->isMinimized())
+                sendToTray();
+        });
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace vornal::platform

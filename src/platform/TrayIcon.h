@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QIcon>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QMenu>
+#include <QSystemTrayIcon>
+
+#include <functional>
+
+class QMenu;
+class QWidget;
+
+namespace vornal::platform {
+
+// The program's icon in the notification area. It can send the main window
+// to the tray when it is minimised and bring it back (showMainWindow).
+// Without a notification-area host the main window minimises normally, so
+// it can never be stranded; when a host appears the tray behaviour returns.
+class TrayIcon : public QObject {
+    Q_OBJECT
+public:
+    using WindowList = std::function<QList<QWidget *>()>;
+
+    // ownedWindows lists the secondary windows that hide and return with the main window.
+    TrayIcon(QWidget *mainWindow, WindowList ownedWindows, QObject *parent = nullptr);
+
+    void setIcon(const QIcon &icon);
+    void setHint(const QString &hint);
+    QString hint() const;
+    void setPopupMenu(QMenu *menu);
+    QMenu *popupMenu() const { return m_menu; }
+
+    void setIconVisible(bool visible);
+    bool iconVisible() const { return m_visible; }
+
+    void setMinimizeToTray(bool on) { m_minimizeToTray = on; }
+    bool minimizeToTray() const { return m_minimizeToTray; }
+
+    // Whether a notification-area host is there now.
+    virtual bool hostAvailable() const;
+    // Status-notifier hosts (D-Bus) deliver one activation per click and no
+    // double-click; X11 tray hosts deliver both.
+    virtual bool hostSendsActivations() const;
+
+    bool isInTray() const { return m_inTray; }
+
+    // Restore from the tray: secondary windows back, main window normal,
+    // visible and in front.
+    void showMainWindow();
+
+    // What a click on the icon means, as the host reports it.
+    void handleActivation(QSystemTrayIcon::ActivationReason reason);
+
+    QSystemTrayIcon *systemTrayIcon() const { return m_tray; }
+
+signals:
+    // A left double-click, or one activation on hosts that send only those.
+    void dblClick();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void sendToTray();
+
+    QPointer<QWidget> m_mainWindow;
+    WindowList m_ownedWindows;
+    QSystemTrayIcon *m_tray = nullptr;
+    QPointer<QMenu> m_menu;
+    QList<QPointer<QWidget>> m_hiddenWithMain;
+    bool m_visible = false;
+    bool m_minimizeToTray = true;
+    bool m_inTray = false;
+};
+
+} // namespace vornal::platform

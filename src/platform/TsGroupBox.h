@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QGroupBox>
+
+namespace vornal::platform {
+
+// Skinned group box; its caption is kept exactly, blanks included.
+class TsGroupBox : public QGroupBox {
+    Q_OBJECT
+public:
+    explicit TsGroupBox(const QString &caption, QWidget *parent = nullptr);
+};
+
+} // namespace vornal::platform

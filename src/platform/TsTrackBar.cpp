@@ -1,0 +1,27 @@
+#include "TsTrackBar.h"
+
+#include "SkinnedControl.h"
+
+namespace vornal::platform {
+
+TsTrackBar::TsTrackBar(QWidget *parent)
+    : QSlider(Qt::Horizontal, parent)
+{
+    setSkinSection(this, QStringLiteral("TRACKBAR"));
+    setFocusPolicy(Qt::StrongFocus);
+    setTickPosition(QSlider::NoTicks);
+    setPageStep(16);
+    connect(this, &QSlider::valueChanged, this, [this](int v) {
+        if (!m_programmatic)
+            emit positionChangedByUser(v);
+    });
+}
+
+void TsTrackBar::setPosition(int position)
+{
+    m_programmatic = true;
+    setValue(position);
+    m_programmatic = false;
+}
+
+} // namespace vornal::platform
