@@ -11,7 +11,6 @@ VORNAL_PACKAGES=(
     libgtest-dev libbenchmark-dev
     fonts-dejavu-core fonts-liberation2
     xvfb xauth openbox xcompmgr trayer xdotool x11-utils x11-apps imagemagick
-    dbus-x11
 )
 
 as_root() {
