@@ -54,7 +54,7 @@ HardwareForm::HardwareForm(Game &game, WindowSet &windows, HardwareSet set, cons
             check->setAccessibleDescription(qs(item.hint));
             check->move(8, 24 + 24 * (item.row - 1));
             check->resize(check->sizeHint().width(), 19);
-            connect(check, &platform::TsCheckBox::click, this,
+            connect(check, &platform::TsCheckBox::checkClick, this,
                     [this, n](bool checked) { sCheckBoxClick(n, checked); });
             if (previous)
                 setTabOrder(previous, check);

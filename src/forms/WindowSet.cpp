@@ -6,6 +6,8 @@
 #include "TForm3.h"
 #include "TForm5.h"
 
+#include "WindowSystem.h"
+
 namespace vornal::forms {
 
 WindowSet::WindowSet(Game &game)
@@ -43,8 +45,7 @@ void showWindow(QWidget *window)
     if (window->isMinimized())
         window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
     window->show();
-    window->raise();
-    window->activateWindow();
+    platform::windowSystem::raise(window);
 }
 
 } // namespace vornal::forms

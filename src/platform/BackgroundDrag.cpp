@@ -1,20 +1,12 @@
 #include "BackgroundDrag.h"
 
-#include <QGuiApplication>
+#include "WindowSystem.h"
+
 #include <QMouseEvent>
 #include <QWidget>
 #include <QWindow>
 
 namespace vornal::platform {
-
-namespace {
-
-bool programsPlaceWindows()
-{
-    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
-}
-
-} // namespace
 
 BackgroundDrag::BackgroundDrag(QWidget *window, QWidget *background)
     : QObject(window)
@@ -31,7 +23,7 @@ void BackgroundDrag::mouseDown(const QPoint &clientPos, const QPoint &globalPos)
     m_dragY = clientPos.y();
     m_pressGlobal = globalPos;
     m_pressWindowPos = m_window ? m_window->pos() : QPoint();
-    if (!programsPlaceWindows() && m_window && m_window->windowHandle()) {
+    if (!windowSystem::canPlaceWindows() && m_window && m_window->windowHandle()) {
         m_dragging = false;
         m_window->windowHandle()->startSystemMove();
     }

@@ -1,20 +1,11 @@
 #include "Translucency.h"
 
+#include "WindowSystem.h"
+
 #include <QEvent>
-#include <QGuiApplication>
 #include <QWidget>
 
 namespace vornal::platform {
-
-namespace {
-
-bool platformBlendsWindows()
-{
-    // Wayland clients cannot set their own opacity; Qt would warn on every attempt.
-    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
-}
-
-} // namespace
 
 Translucency::Translucency(QWidget *window, quint8 initialLevel)
     : QObject(window)
@@ -41,7 +32,7 @@ void Translucency::setAlphaBlendValue(quint8 level)
 
 void Translucency::apply()
 {
-    if (!m_window || !platformBlendsWindows())
+    if (!m_window || !windowSystem::canBlendWindows())
         return;
     m_window->setWindowOpacity(m_level / 255.0);
 }

@@ -1,8 +1,11 @@
 #include "TrayIcon.h"
 
+#include "WindowSystem.h"
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QTimer>
 #include <QWidget>
@@ -35,7 +38,9 @@ void TrayIcon::setPopupMenu(QMenu *menu)
 void TrayIcon::setIconVisible(bool visible)
 {
     m_visible = visible;
-    m_tray->setVisible(visible);
+    // Qt's fallback icon works only on X11; elsewhere it would just warn.
+    if (!visible || QGuiApplication::platformName() == QLatin1String("xcb") || hostSendsActivations())
+        m_tray->setVisible(visible);
 }
 
 bool TrayIcon::hostAvailable() const
@@ -100,8 +105,7 @@ void TrayIcon::showMainWindow()
     if (m_mainWindow->isMinimized())
         m_mainWindow->setWindowState(m_mainWindow->windowState() & ~Qt::WindowMinimized);
     m_mainWindow->show();
-    m_mainWindow->raise();
-    m_mainWindow->activateWindow();
+    windowSystem::raise(m_mainWindow);
 }
 
 bool TrayIcon::eventFilter(QObject *watched, QEvent *event)

@@ -10,7 +10,7 @@ TsCheckBox::TsCheckBox(const QString &caption, QWidget *parent)
     setSkinSection(this, QStringLiteral("CHECKBOX"));
     setTristate(false);
     setFocusPolicy(Qt::StrongFocus);
-    connect(this, &QCheckBox::toggled, this, &TsCheckBox::click);
+    connect(this, &QCheckBox::toggled, this, &TsCheckBox::checkClick);
     resize(sizeHint());
 }
 

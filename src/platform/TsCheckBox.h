@@ -6,7 +6,7 @@ namespace vornal::platform {
 
 // Skinned two-state check box that sizes itself to its caption. click()
 // fires on every change of the check state, whoever makes it (the player or
-// setChecked), once, after the new state is stored; setting the current
+// setChecked), once, after the new state is stored (checkClick); setting the current
 // state again fires nothing. This is what the game rules rely on.
 class TsCheckBox : public QCheckBox {
     Q_OBJECT
@@ -14,7 +14,7 @@ public:
     explicit TsCheckBox(const QString &caption, QWidget *parent = nullptr);
 
 signals:
-    void click(bool checked);
+    void checkClick(bool checked);
 };
 
 } // namespace vornal::platform

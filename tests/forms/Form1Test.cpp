@@ -1,0 +1,506 @@
+#include "TestSupport.h"
+
+#include "Game.h"
+#include "TAboutBox.h"
+#include "TForm1.h"
+#include "TForm2.h"
+#include "TForm3.h"
+#include "TForm5.h"
+#include "WindowSet.h"
+
+#include "BackgroundDrag.h"
+#include "Translucency.h"
+#include "TrayIcon.h"
+#include "TsBitBtn.h"
+#include "TsCheckBox.h"
+#include "TsGroupBox.h"
+#include "TsLabel.h"
+#include "TsTrackBar.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace vornal;
+using vornal::test::child;
+
+class Form1Test : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { m_app = std::make_unique<test::App>(); }
+    void cleanup() { m_app.reset(); }
+
+    void windowSetInCreationOrder();
+    void mainWindowSettings();
+    void controlGeometry_data();
+    void controlGeometry();
+    void texts();
+    void menuTree_data();
+    void menuTree();
+    void professionCommands_data();
+    void professionCommands();
+    void showCommandsRaiseOneWindow();
+    void tabOrder();
+    void resetButtonShowsRunningSums();
+    void fadeIn();
+    void fadeOutAfterCloseAndSecondCloseIgnored();
+    void fadeInTickBetweenFadeOutSteps();
+    void trackBarSetsEveryWindowInOrder();
+    void trackBarEndsFadeIn();
+    void dragByBackground_data();
+    void dragByBackground();
+    void dragOnControlMovesNothing();
+    void minimiseWithoutTrayHostStaysReachable();
+
+private:
+    forms::TForm1 *form1() const { return m_app->windows->Form1; }
+    platform::TsLabel *score() const { return child<platform::TsLabel>(form1(), "sLabel1"); }
+    QWidget *client() const { return form1()->centralWidget(); }
+    void finishFadeIn()
+    {
+        QTRY_VERIFY(!form1()->fadeTimer());
+    }
+
+    std::unique_ptr<test::App> m_app;
+};
+
+void Form1Test::windowSetInCreationOrder()
+{
+    const QList<QWidget *> all = m_app->windows->all();
+    QStringList names;
+    QStringList titles;
+    for (QWidget *w : all) {
+        names << w->objectName();
+        titles << w->windowTitle();
+        QVERIFY(w->isWindow());
+        QVERIFY(!w->isVisible());
+    }
+    QCOMPARE(names, (QStringList{"Form1", "Form2", "Form3", "AboutBox", "Form5"}));
+    QCOMPARE(titles, (QStringList{"Ворналь", "Основное железо", "Дополнительное железо",
+                                  "О программе", "Справка"}));
+}
+
+void Form1Test::mainWindowSettings()
+{
+    forms::TForm1 *w = form1();
+    QCOMPARE(w->pos(), QPoint(488, 150));
+    QCOMPARE(client()->size(), QSize(232, 377));
+    QVERIFY(w->menuBar()->isVisibleTo(w));
+    QCOMPARE(w->minimumSize(), w->maximumSize());
+    QCOMPARE(w->height(), 377 + w->menuBar()->sizeHint().height());
+    const Qt::WindowFlags flags = w->windowFlags();
+    QVERIFY(flags & Qt::WindowMinimizeButtonHint);
+    QVERIFY(flags & Qt::WindowCloseButtonHint);
+    QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+    QCOMPARE(platform::Translucency::of(w)->alphaBlendValue(), quint8(0));
+    for (QWidget *other : m_app->windows->secondary())
+        QCOMPARE(platform::Translucency::of(other)->alphaBlendValue(), quint8(240));
+    // No control of the main window has a hint.
+    for (QWidget *c : w->findChildren<QWidget *>())
+        QVERIFY2(c->toolTip().isEmpty(), qPrintable(c->objectName()));
+}
+
+void Form1Test::controlGeometry_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("parent");
+    QTest::addColumn<QRect>("geometry");
+    QTest::newRow("sGroupBox1") << "sGroupBox1" << "clientArea" << QRect(48, 32, 137, 89);
+    QTest::newRow("sLabel3") << "sLabel3" << "clientArea" << QRect(16, 128, 200, 65);
+    QTest::newRow("sBitBtn1") << "sBitBtn1" << "clientArea" << QRect(16, 200, 201, 41);
+    QTest::newRow("sLabel2") << "sLabel2" << "clientArea" << QRect(32, 248, 165, 26);
+    QTest::newRow("sGroupBox2") << "sGroupBox2" << "clientArea" << QRect(8, 288, 217, 49);
+    QTest::newRow("sTrackBar1") << "sTrackBar1" << "sGroupBox2" << QRect(8, 16, 201, 25);
+    QTest::newRow("sBitBtn2") << "sBitBtn2" << "clientArea" << QRect(48, 344, 129, 25);
+}
+
+void Form1Test::controlGeometry()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, parent);
+    QFETCH(QRect, geometry);
+    auto *control = child<QWidget>(form1(), name);
+    QCOMPARE(control->parentWidget()->objectName(), parent);
+    QCOMPARE(control->geometry(), geometry);
+    // Designed texts must fit: a label's text may not need more room than it has.
+    if (auto *label = qobject_cast<QLabel *>(control)) {
+        const QSize needed = label->sizeHint();
+        QVERIFY2(needed.width() <= geometry.width(), qPrintable(QString::number(needed.width())));
+        QVERIFY2(needed.height() <= geometry.height() + 2, qPrintable(QString::number(needed.height())));
+    }
+}
+
+void Form1Test::texts()
+{
+    QCOMPARE(child<QGroupBox>(form1(), "sGroupBox1")->title(), QString(" Набранные баллы "));
+    QCOMPARE(child<QGroupBox>(form1(), "sGroupBox2")->title(), QString(" Регулировка прозрачности "));
+    QCOMPARE(child<QPushButton>(form1(), "sBitBtn1")->text(), QString("Сброс баллов"));
+    QCOMPARE(child<QPushButton>(form1(), "sBitBtn2")->text(), QString("Справка"));
+    QCOMPARE(score()->text(), QString("0"));
+    QCOMPARE(score()->pos(), QPoint(64, 40));
+    QCOMPARE(child<QLabel>(form1(), "sLabel3")->text().split('\n'),
+             (QStringList{"Максимум можно набрать 100 баллов", "Когда вы закончите выбирать железо,",
+                          "судите сами насколько вы хорошо его ", "подобрали, основываясь на кол-ве на-",
+                          "бранных Вами баллов."}));
+    QCOMPARE(child<QLabel>(form1(), "sLabel2")->text().split('\n'),
+             (QStringList{"Чтобы сделать ресет баллов", "надо нажать на кнопку два раза"}));
+    const QColor labelColour(43, 53, 77);
+    for (const char *name : {"sLabel1", "sLabel2", "sLabel3"})
+        QCOMPARE(child<QLabel>(form1(), name)->palette().color(QPalette::WindowText), labelColour);
+    auto *track = child<platform::TsTrackBar>(form1(), "sTrackBar1");
+    QCOMPARE(track->minimum(), 0);
+    QCOMPARE(track->maximum(), 255);
+    QCOMPARE(track->position(), 240);
+}
+
+void Form1Test::menuTree_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("parent");
+    QTest::newRow("Rjverjvg1") << "Rjverjvg1" << "Выбрать Профессию" << "MainMenu1";
+    QTest::newRow("ffff1") << "ffff1" << "Писатель" << "Rjverjvg1";
+    QTest::newRow("N5") << "N5" << "Обычное железо" << "ffff1";
+    QTest::newRow("N10") << "N10" << "Дополнительное железо" << "ffff1";
+    QTest::newRow("N1") << "N1" << "Офисный работник" << "Rjverjvg1";
+    QTest::newRow("N6") << "N6" << "Обычное железо" << "N1";
+    QTest::newRow("N11") << "N11" << "Дополнительное железо" << "N1";
+    QTest::newRow("N2") << "N2" << "Мультипликатор" << "Rjverjvg1";
+    QTest::newRow("N7") << "N7" << "Обычное железо" << "N2";
+    QTest::newRow("N12") << "N12" << "Дополнительное железо" << "N2";
+    QTest::newRow("N3") << "N3" << "Диджей" << "Rjverjvg1";
+    QTest::newRow("N8") << "N8" << "Обычное железо" << "N3";
+    QTest::newRow("N13") << "N13" << "Дополнительное железо" << "N3";
+    QTest::newRow("N4") << "N4" << "Программист" << "Rjverjvg1";
+    QTest::newRow("N9") << "N9" << "Обычное железо" << "N4";
+    QTest::newRow("N14") << "N14" << "Дополнительное железо" << "N4";
+    QTest::newRow("N15") << "N15" << "О программе" << "MainMenu1";
+    QTest::newRow("N17") << "N17" << "О программе" << "PopupMenu1";
+    QTest::newRow("N19") << "N19" << "Выход" << "PopupMenu1";
+}
+
+void Form1Test::menuTree()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, caption);
+    QFETCH(QString, parent);
+    auto *action = child<QAction>(form1(), name);
+    QCOMPARE(action->text(), caption);
+    QVERIFY(action->shortcut().isEmpty());
+    QWidget *container = nullptr;
+    for (QObject *w : action->associatedObjects())
+        if (auto *widget = qobject_cast<QWidget *>(w); widget && widget->objectName() == parent)
+            container = widget;
+    QVERIFY2(container, qPrintable("not in " + parent));
+    // Order within the container follows the table above.
+    static const QMap<QString, QStringList> order = {
+        {"MainMenu1", {"Rjverjvg1", "N15"}},
+        {"Rjverjvg1", {"ffff1", "N1", "N2", "N3", "N4"}},
+        {"PopupMenu1", {"N17", "N18", "N19"}},
+    };
+    if (order.contains(parent)) {
+        QStringList names;
+        for (QAction *a : container->actions())
+            names << a->objectName();
+        QCOMPARE(names, order.value(parent));
+    }
+}
+
+void Form1Test::professionCommands_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<int>("item10Points");
+    QTest::newRow("N5") << "N5" << "Form2" << "Сейчас Вы выбираете основное железо для писателя!" << 1;
+    QTest::newRow("N6") << "N6" << "Form2" << "Сейчас Вы выбираете основное железо для офисного работника!" << 3;
+    QTest::newRow("N7") << "N7" << "Form2" << "Сейчас Вы выбираете основное железо для мудьтипликатора!" << 5;
+    QTest::newRow("N8") << "N8" << "Form2" << "Сейчас Вы выбираете основное железо для диджея!" << 7;
+    QTest::newRow("N9") << "N9" << "Form2" << "Сейчас Вы выбираете основное железо для программиста!" << 10;
+    QTest::newRow("N10") << "N10" << "Form3" << "Сейчас Вы выбираете дополнительное железо для писателя!" << 1;
+    QTest::newRow("N11") << "N11" << "Form3" << "Сейчас Вы выбираете дополнительное железо для офисного работника!" << 1;
+    QTest::newRow("N12") << "N12" << "Form3" << "Сейчас Вы выбираете дополнительное железо для мультипликатора!" << 5;
+    QTest::newRow("N13") << "N13" << "Form3" << "Сейчас Вы выбираете дополнительное железо для диджея!" << 1;
+    QTest::newRow("N14") << "N14" << "Form3" << "Сейчас Вы выбираете дополнительное железо для программиста!" << 10;
+}
+
+void Form1Test::professionCommands()
+{
+    QFETCH(QString, item);
+    QFETCH(QString, window);
+    QFETCH(QString, status);
+    QFETCH(int, item10Points);
+    child<QAction>(form1(), item)->trigger();
+    forms::HardwareForm *shown = window == "Form2" ? static_cast<forms::HardwareForm *>(m_app->windows->Form2)
+                                                   : m_app->windows->Form3;
+    forms::HardwareForm *other = window == "Form2" ? static_cast<forms::HardwareForm *>(m_app->windows->Form3)
+                                                   : m_app->windows->Form2;
+    QVERIFY(shown->isVisible());
+    QVERIFY(!other->isVisible());
+    QCOMPARE(shown->statusLabel()->text(), status);
+    QCOMPARE(other->statusLabel()->text(), QString("sLabel1"));
+    QCOMPARE(m_app->game->tag(shown->hardwareSet(), 10), item10Points);
+    QCOMPARE(score()->text(), QString("0"));
+}
+
+void Form1Test::showCommandsRaiseOneWindow()
+{
+    const int windowsBefore = QApplication::topLevelWidgets().size();
+    child<QAction>(form1(), "N15")->trigger();
+    child<QAction>(form1(), "N17")->trigger();
+    QVERIFY(m_app->windows->AboutBox->isVisible());
+    m_app->windows->AboutBox->close();
+    QVERIFY(!m_app->windows->AboutBox->isVisible());
+    child<QAction>(form1(), "N15")->trigger();
+    QVERIFY(m_app->windows->AboutBox->isVisible());
+    QTest::mouseClick(child<QPushButton>(form1(), "sBitBtn2"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(form1(), "sBitBtn2"), Qt::LeftButton);
+    QVERIFY(m_app->windows->Form5->isVisible());
+    QCOMPARE(QApplication::topLevelWidgets().size(), windowsBefore);
+    QVERIFY(!m_app->windows->Form5->isModal());
+}
+
+void Form1Test::tabOrder()
+{
+    form1()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form1()));
+    form1()->activateWindow();
+    auto *reset = child<QWidget>(form1(), "sBitBtn1");
+    reset->setFocus(Qt::TabFocusReason);
+    QStringList sequence;
+    for (int i = 0; i < 3; ++i) {
+        sequence << QApplication::focusWidget()->objectName();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    sequence << QApplication::focusWidget()->objectName();
+    QCOMPARE(sequence, (QStringList{"sBitBtn1", "sBitBtn2", "sTrackBar1", "sBitBtn1"}));
+}
+
+void Form1Test::resetButtonShowsRunningSums()
+{
+    Game &game = *m_app->game;
+    child<QAction>(form1(), "N8")->trigger();  // Dj, basic
+    child<QAction>(form1(), "N12")->trigger(); // Animator, additional
+    auto *form2 = m_app->windows->Form2;
+    auto *form3 = m_app->windows->Form3;
+    form2->checkBox(8)->click();   // 10
+    form2->checkBox(43)->click();  // 10
+    form3->checkBox(7)->click();   // 10
+    QCOMPARE(score()->text(), QString("30"));
+    form3->hide(); // a hidden window's items are reset the same way
+
+    QSignalSpy captions(score(), &platform::TsLabel::captionChanged);
+    auto *reset = child<QPushButton>(form1(), "sBitBtn1");
+    QTest::mouseClick(reset, Qt::LeftButton);
+    QStringList seen;
+    for (const auto &args : captions)
+        seen << args.at(0).toString();
+    QCOMPARE(seen, (QStringList{"0", "10", "20", "30"}));
+    QVERIFY(!form2->checkBox(8)->isChecked());
+    QVERIFY(!form2->checkBox(8)->isEnabled());
+    QVERIFY(!form3->checkBox(7)->isEnabled());
+    QVERIFY(form2->checkBox(11)->isEnabled());
+
+    captions.clear();
+    QTest::mouseClick(reset, Qt::LeftButton);
+    QCOMPARE(score()->text(), QString("0"));
+    QCOMPARE(captions.size(), 1);
+    for (int n = 1; n <= 50; ++n) {
+        QVERIFY(form2->checkBox(n)->isEnabled());
+        QVERIFY(form3->checkBox(n)->isEnabled());
+        QVERIFY(!form3->checkBox(n)->isChecked());
+    }
+    QCOMPARE(game.score(), 0);
+}
+
+void Form1Test::fadeIn()
+{
+    platform::Translucency *level = platform::Translucency::of(form1());
+    QSignalSpy steps(level, &platform::Translucency::alphaBlendValueChanged);
+    QElapsedTimer clock;
+    clock.start();
+    form1()->show();
+    finishFadeIn();
+    const qint64 elapsed = clock.elapsed();
+    QList<int> values;
+    for (const auto &args : steps)
+        values << args.at(0).value<quint8>();
+    QList<int> expected;
+    for (int v = 5; v <= 240; v += 5)
+        expected << v;
+    QCOMPARE(values, expected);
+    QCOMPARE(level->alphaBlendValue(), quint8(240));
+    QVERIFY(!form1()->findChild<QTimer *>("Timer1"));
+    // 48 ticks of 5 ms; a coarse timer would take three times as long.
+    QVERIFY2(elapsed < 600, qPrintable(QString::number(elapsed)));
+    QTest::qWait(30);
+    QCOMPARE(level->alphaBlendValue(), quint8(240));
+}
+
+void Form1Test::fadeOutAfterCloseAndSecondCloseIgnored()
+{
+    form1()->show();
+    finishFadeIn();
+    auto *track = child<platform::TsTrackBar>(form1(), "sTrackBar1");
+    track->setFocus();
+    QTest::keyClick(track, Qt::Key_Home); // level 0 before closing: the fade-out still starts at 240
+    QCOMPARE(platform::Translucency::of(form1())->alphaBlendValue(), quint8(0));
+
+    platform::Translucency *level = platform::Translucency::of(form1());
+    QList<int> values;
+    bool enabledDuringFade = true;
+    connect(level, &platform::Translucency::alphaBlendValueChanged, this, [&](quint8 v) {
+        values << v;
+        if (v == 120) {
+            enabledDuringFade = form1()->isEnabled();
+            child<QAction>(form1(), "N19")->trigger(); // "Выход" while fading: ignored
+        }
+    });
+    QSignalSpy finished(form1(), &forms::TForm1::finished);
+    form1()->close();
+    QCOMPARE(finished.size(), 1);
+    QVERIFY(!enabledDuringFade);
+    QCOMPARE(values.size(), 241);
+    QCOMPARE(values.first(), 240);
+    QCOMPARE(values.last(), 0);
+    for (int i = 1; i < values.size(); ++i)
+        QCOMPARE(values[i], values[i - 1] - 1);
+    form1()->close();
+    QCOMPARE(finished.size(), 1);
+}
+
+void Form1Test::fadeInTickBetweenFadeOutSteps()
+{
+    form1()->show();
+    QVERIFY(form1()->fadeTimer());
+    platform::Translucency *level = platform::Translucency::of(form1());
+    QList<int> values;
+    bool ticked = false;
+    connect(level, &platform::Translucency::alphaBlendValueChanged, this, [&](quint8 v) {
+        values << v;
+        if (v == 235 && !ticked && form1()->isClosing()) {
+            ticked = true;
+            form1()->Timer1Timer(); // 235 + 5 lands on 240: the fade-in ends here
+        }
+    });
+    form1()->close();
+    QVERIFY(ticked);
+    QVERIFY(!form1()->fadeTimer());
+    const int at = values.indexOf(235, 1);
+    QVERIFY(at > 0);
+    QCOMPARE(values.mid(at, 3), (QList<int>{235, 240, 234}));
+    QCOMPARE(values.last(), 0);
+}
+
+void Form1Test::trackBarSetsEveryWindowInOrder()
+{
+    form1()->show();
+    finishFadeIn();
+    m_app->windows->Form5->show();
+    QStringList order;
+    for (QWidget *w : m_app->windows->all()) {
+        connect(platform::Translucency::of(w), &platform::Translucency::alphaBlendValueChanged, this,
+                [&order, w] { order << w->objectName(); });
+    }
+    auto *track = child<platform::TsTrackBar>(form1(), "sTrackBar1");
+    track->setFocus();
+    QTest::keyClick(track, Qt::Key_End);
+    QCOMPARE(order, (QStringList{"Form1", "Form2", "Form3", "AboutBox", "Form5"}));
+    for (QWidget *w : m_app->windows->all())
+        QCOMPARE(platform::Translucency::of(w)->alphaBlendValue(), quint8(255));
+
+    track->setPosition(100); // programmatic: not the player's move
+    QCOMPARE(platform::Translucency::of(m_app->windows->Form5)->alphaBlendValue(), quint8(255));
+    QTest::keyClick(track, Qt::Key_Left);
+    for (QWidget *w : m_app->windows->all())
+        QCOMPARE(platform::Translucency::of(w)->alphaBlendValue(), quint8(99));
+    // A hidden window shows at the level it was given.
+    QVERIFY(!m_app->windows->AboutBox->isVisible());
+    child<QAction>(form1(), "N15")->trigger();
+    QCOMPARE(platform::Translucency::of(m_app->windows->AboutBox)->alphaBlendValue(), quint8(99));
+    QTest::keyClick(track, Qt::Key_Home);
+    for (QWidget *w : m_app->windows->all())
+        QCOMPARE(platform::Translucency::of(w)->alphaBlendValue(), quint8(0));
+}
+
+void Form1Test::trackBarEndsFadeIn()
+{
+    form1()->show();
+    QTRY_VERIFY(platform::Translucency::of(form1())->alphaBlendValue() >= 20);
+    QVERIFY(form1()->fadeTimer());
+    auto *track = child<platform::TsTrackBar>(form1(), "sTrackBar1");
+    track->setFocus();
+    QTest::keyClick(track, Qt::Key_Right); // 241: would wrap through 0 if the fade went on
+    QVERIFY(!form1()->fadeTimer());
+    QTest::qWait(60);
+    QCOMPARE(platform::Translucency::of(form1())->alphaBlendValue(), quint8(241));
+}
+
+void Form1Test::dragByBackground_data()
+{
+    QTest::addColumn<Qt::MouseButton>("button");
+    QTest::newRow("left") << Qt::LeftButton;
+    QTest::newRow("right") << Qt::RightButton;
+    QTest::newRow("middle") << Qt::MiddleButton;
+}
+
+void Form1Test::dragByBackground()
+{
+    QFETCH(Qt::MouseButton, button);
+    form1()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form1()));
+    const QPoint start = form1()->pos();
+    const QPoint background(5, 5); // free client area, left of the score box
+    QVERIFY(!client()->childAt(background));
+    QTest::mousePress(client(), button, {}, background);
+    QVERIFY(form1()->drag()->dragging());
+    QCOMPARE(form1()->drag()->dragPoint(), client()->mapTo(form1(), background));
+    QTest::mouseMove(client(), background + QPoint(30, 12));
+    QTRY_COMPARE(form1()->pos(), start + QPoint(30, 12));
+    QTest::mouseRelease(client(), button, {}, background + QPoint(30, 12));
+    QVERIFY(!form1()->drag()->dragging());
+    QTest::mouseMove(client(), background + QPoint(60, 60));
+    QTest::qWait(20);
+    QCOMPARE(form1()->pos(), start + QPoint(30, 12));
+}
+
+void Form1Test::dragOnControlMovesNothing()
+{
+    form1()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form1()));
+    const QPoint start = form1()->pos();
+    for (const char *name : {"sLabel1", "sLabel3", "sGroupBox1"}) {
+        auto *control = child<QWidget>(form1(), name);
+        QTest::mousePress(control, Qt::LeftButton, {}, QPoint(2, 2));
+        QVERIFY2(!form1()->drag()->dragging(), name);
+        QTest::mouseMove(control, QPoint(40, 40));
+        QTest::mouseRelease(control, Qt::LeftButton, {}, QPoint(40, 40));
+        QCOMPARE(form1()->pos(), start);
+    }
+    // The Help window has no background drag at all.
+    QVERIFY(!m_app->windows->Form5->findChild<platform::BackgroundDrag *>());
+    QVERIFY(m_app->windows->Form2->findChild<platform::BackgroundDrag *>());
+    QVERIFY(m_app->windows->AboutBox->findChild<platform::BackgroundDrag *>());
+}
+
+void Form1Test::minimiseWithoutTrayHostStaysReachable()
+{
+    // Offscreen there is no notification area: minimising must not hide the
+    // window where nothing could bring it back.
+    QVERIFY(!form1()->trayIcon()->hostAvailable());
+    form1()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form1()));
+    form1()->showMinimized();
+    QTest::qWait(20);
+    QVERIFY(form1()->isVisible());
+    QVERIFY(!form1()->trayIcon()->isInTray());
+    form1()->trayIcon()->showMainWindow();
+    QVERIFY(!form1()->isMinimized());
+    QVERIFY(form1()->isVisible());
+}
+
+QTEST_MAIN(Form1Test)
+#include "Form1Test.moc"
