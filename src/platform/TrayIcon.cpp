@@ -75,7 +75,9 @@ void TrayIcon::handleActivation(QSystemTrayIcon::ActivationReason reason)
 
 void TrayIcon::sendToTray()
 {
-    if (!m_mainWindow)
+    // The window system may report the minimise more than once; the windows
+    // hidden the first time must not be forgotten.
+    if (!m_mainWindow || m_inTray)
         return;
     m_inTray = true;
     m_hiddenWithMain.clear();

@@ -1,0 +1,117 @@
+#include "TrayIcon.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QWidget>
+
+using vornal::platform::TrayIcon;
+
+namespace {
+
+// A tray icon whose host we decide.
+class FakeHostTrayIcon : public TrayIcon {
+public:
+    using TrayIcon::TrayIcon;
+    bool hostAvailable() const override { return available; }
+    bool hostSendsActivations() const override { return activations; }
+    bool available = true;
+    bool activations = false;
+};
+
+} // namespace
+
+class TrayIconTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_main = std::make_unique<QWidget>();
+        m_other = std::make_unique<QWidget>();
+        m_tray = std::make_unique<FakeHostTrayIcon>(m_main.get(), [this] {
+            return QList<QWidget *>{m_other.get()};
+        });
+        m_main->show();
+        m_other->show();
+    }
+    void cleanup()
+    {
+        m_tray.reset();
+        m_other.reset();
+        m_main.reset();
+    }
+
+    void activation_data();
+    void activation();
+    void minimiseFollowsTheHostAsItComesAndGoes();
+    void restoreBringsBackOnlyWhatWasShown();
+
+private:
+    std::unique_ptr<QWidget> m_main;
+    std::unique_ptr<QWidget> m_other;
+    std::unique_ptr<FakeHostTrayIcon> m_tray;
+};
+
+void TrayIconTest::activation_data()
+{
+    QTest::addColumn<bool>("hostSendsActivations");
+    QTest::addColumn<int>("reason");
+    QTest::addColumn<bool>("restores");
+    QTest::newRow("x11 double-click") << false << int(QSystemTrayIcon::DoubleClick) << true;
+    QTest::newRow("x11 single click") << false << int(QSystemTrayIcon::Trigger) << false;
+    QTest::newRow("x11 right button") << false << int(QSystemTrayIcon::Context) << false;
+    QTest::newRow("x11 middle button") << false << int(QSystemTrayIcon::MiddleClick) << false;
+    // Status-notifier hosts never send a double-click: one activation must do.
+    QTest::newRow("dbus activate") << true << int(QSystemTrayIcon::Trigger) << true;
+    QTest::newRow("dbus context") << true << int(QSystemTrayIcon::Context) << false;
+}
+
+void TrayIconTest::activation()
+{
+    QFETCH(bool, hostSendsActivations);
+    QFETCH(int, reason);
+    QFETCH(bool, restores);
+    m_tray->activations = hostSendsActivations;
+    QSignalSpy dblClick(m_tray.get(), &TrayIcon::dblClick);
+    m_tray->handleActivation(static_cast<QSystemTrayIcon::ActivationReason>(reason));
+    QCOMPARE(dblClick.size(), restores ? 1 : 0);
+}
+
+void TrayIconTest::minimiseFollowsTheHostAsItComesAndGoes()
+{
+    m_tray->available = false;
+    m_main->showMinimized();
+    QTest::qWait(10);
+    QVERIFY2(m_main->isVisible(), "without a host the window must stay on the taskbar");
+    QVERIFY(!m_tray->isInTray());
+    m_tray->showMainWindow();
+    QVERIFY(!m_main->isMinimized());
+
+    m_tray->available = true; // a host appeared
+    m_main->showMinimized();
+    QTRY_VERIFY(m_tray->isInTray());
+    QVERIFY(!m_main->isVisible());
+    QVERIFY(!m_other->isVisible());
+    m_tray->showMainWindow();
+    QVERIFY(m_main->isVisible());
+    QVERIFY(!m_main->isMinimized());
+    QVERIFY(m_other->isVisible());
+
+    m_tray->setMinimizeToTray(false);
+    m_main->showMinimized();
+    QTest::qWait(10);
+    QVERIFY(m_main->isVisible());
+}
+
+void TrayIconTest::restoreBringsBackOnlyWhatWasShown()
+{
+    m_other->hide();
+    m_main->showMinimized();
+    QTRY_VERIFY(m_tray->isInTray());
+    m_tray->showMainWindow();
+    QVERIFY(m_main->isVisible());
+    QVERIFY(!m_other->isVisible());
+}
+
+QTEST_MAIN(TrayIconTest)
+#include "TrayIconTest.moc"
