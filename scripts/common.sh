@@ -11,6 +11,7 @@ VORNAL_PACKAGES=(
     libgtest-dev libbenchmark-dev
     fonts-dejavu-core fonts-liberation2
     xvfb xauth openbox xcompmgr trayer xdotool x11-utils x11-apps imagemagick
+    dpkg-dev desktop-file-utils appstream
 )
 
 as_root() {

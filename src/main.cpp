@@ -5,6 +5,8 @@
 #include "Fonts.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 int main(int argc, char *argv[])
 {
@@ -13,6 +15,13 @@ int main(int argc, char *argv[])
     QApplication app(qtArgc, argv);
     QApplication::setApplicationName(QStringLiteral("vornal"));
     QApplication::setApplicationVersion(QStringLiteral("3.0"));
+    // Ties the windows to the installed desktop entry; on Wayland it is the app id.
+    QApplication::setDesktopFileName(QStringLiteral("org.vornal.Vornal"));
+    // Qt's own texts (context menus, standard buttons) in Russian like the
+    // rest; without the translation package they simply stay English.
+    QTranslator qtTranslator;
+    if (qtTranslator.load(QStringLiteral("qtbase_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtTranslator);
     // The main window ends the program itself, after its fade-out; hiding it
     // in the tray or closing the last other window must not.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -1,0 +1,178 @@
+#!/bin/sh
+# Checks the desktop integration and the Debian package built from one build tree.
+# Usage: package-test.sh metadata|install|deb|startup SOURCE_DIR BUILD_DIR
+set -eu
+
+mode=$1
+src=$2
+build=$3
+app_id=org.vornal.Vornal
+
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+need() {
+    command -v "$1" >/dev/null 2>&1 || fail "$1 is missing; install the Debian package $2"
+}
+
+icon_sizes="16 24 32 48 64 128 256"
+
+# Paths below the prefix that an installation must hold.
+expected_files() {
+    echo bin/vornal
+    echo share/applications/$app_id.desktop
+    echo share/metainfo/$app_id.metainfo.xml
+    for size in $icon_sizes; do
+        echo share/icons/hicolor/${size}x$size/apps/$app_id.png
+    done
+    echo share/icons/hicolor/scalable/apps/$app_id.svg
+    echo share/doc/vornal/LICENSE
+}
+
+# Installs the build tree below $tmp/root with prefix /usr, as the package does.
+install_tree() {
+    DESTDIR="$tmp/root" cmake --install "$build" --prefix /usr >"$tmp/install.log" 2>&1 ||
+        { cat "$tmp/install.log" >&2; fail "cmake --install failed"; }
+}
+
+# Fails unless the PNG file is SIZE x SIZE, 8 bits per channel, RGBA.
+check_png() {
+    file=$1
+    size=$2
+    signature=$(od -An -tx1 -N8 "$file" | tr -d ' \n')
+    [ "$signature" = 89504e470d0a1a0a ] || fail "$file is not a PNG"
+    # IHDR: width and height as 32-bit big-endian, then bit depth and colour type.
+    set -- $(od -An -tu1 -j16 -N10 "$file")
+    width=$(( ($1 << 24) | ($2 << 16) | ($3 << 8) | $4 ))
+    height=$(( ($5 << 24) | ($6 << 16) | ($7 << 8) | $8 ))
+    [ "$width" -eq "$size" ] && [ "$height" -eq "$size" ] ||
+        fail "$file is ${width}x$height, expected ${size}x$size"
+    [ "$9" -eq 8 ] && [ "${10}" -eq 6 ] ||
+        fail "$file has bit depth $9 and colour type ${10}, expected 8-bit RGBA (6)"
+}
+
+desktop_key() {
+    sed -n "s/^$1=//p" "$2" | head -n 1
+}
+
+case $mode in
+metadata)
+    need desktop-file-validate desktop-file-utils
+    need appstreamcli appstream
+    # Hints count too: a clean entry stays clean.
+    out=$(desktop-file-validate "$src/data/$app_id.desktop" 2>&1) || true
+    [ -z "$out" ] || fail "desktop-file-validate: $out"
+    appstreamcli validate --no-net --strict "$src/data/$app_id.metainfo.xml" ||
+        fail "appstreamcli rejects the metainfo"
+    for size in $icon_sizes; do
+        check_png "$src/data/icons/vornal-$size.png" "$size"
+    done
+    ;;
+
+install)
+    need appstreamcli appstream
+    install_tree
+    usr=$tmp/root/usr
+    for path in $(expected_files); do
+        [ -f "$usr/$path" ] || fail "not installed: /usr/$path"
+    done
+    [ -x "$usr/bin/vornal" ] || fail "/usr/bin/vornal is not executable"
+    for size in $icon_sizes; do
+        check_png "$usr/share/icons/hicolor/${size}x$size/apps/$app_id.png" "$size"
+    done
+    # The entry must name what was installed, or menus show no icon or start nothing.
+    desktop=$usr/share/applications/$app_id.desktop
+    icon=$(desktop_key Icon "$desktop")
+    [ -f "$usr/share/icons/hicolor/48x48/apps/$icon.png" ] ||
+        fail "Icon=$icon has no installed 48x48 icon"
+    exec_cmd=$(desktop_key Exec "$desktop" | cut -d ' ' -f 1)
+    [ -x "$usr/bin/$exec_cmd" ] || fail "Exec=$exec_cmd is not an installed program"
+    # Also finds the desktop entry the metainfo launches.
+    appstreamcli validate-tree --no-net --strict "$tmp/root" ||
+        fail "appstreamcli rejects the installed tree"
+    ;;
+
+deb)
+    need cpack cmake
+    need dpkg-deb dpkg
+    need dpkg-shlibdeps dpkg-dev
+    cpack --config "$build/CPackConfig.cmake" -G DEB -B "$tmp/out" >"$tmp/cpack.log" 2>&1 ||
+        { cat "$tmp/cpack.log" >&2; fail "cpack failed"; }
+    set -- "$tmp"/out/*.deb
+    [ $# -eq 1 ] && [ -f "$1" ] || fail "cpack did not write exactly one .deb"
+    deb=$1
+    dpkg-deb -I "$deb" >"$tmp/info"
+    dpkg-deb -c "$deb" >"$tmp/contents"
+
+    field() {
+        dpkg-deb -f "$deb" "$1"
+    }
+    [ "$(field Package)" = vornal ] || fail "Package is '$(field Package)'"
+    [ "$(field Version)" = 3.0 ] || fail "Version is '$(field Version)'"
+    [ "$(field Section)" = games ] || fail "Section is '$(field Section)'"
+    [ "$(field Architecture)" = "$(dpkg --print-architecture)" ] ||
+        fail "Architecture is '$(field Architecture)'"
+    [ -n "$(field Maintainer)" ] || fail "no Maintainer"
+    [ -n "$(field Homepage)" ] || fail "no Homepage"
+    [ -n "$(field Description)" ] || fail "no Description"
+    depends=$(field Depends)
+    # Found by dpkg-shlibdeps from the binary, and the fonts named by hand.
+    for pkg in libqt6widgets6 libqt6gui6 libqt6core6 libqt6dbus6 libc6 fonts-liberation2 fonts-dejavu-core; do
+        echo "$depends" | tr ',' '\n' | grep -Eq "^ *$pkg( |\$)" ||
+            fail "Depends lacks $pkg: $depends"
+    done
+    echo "$(field Recommends)" | grep -q qt6-translations-l10n ||
+        fail "Recommends lacks qt6-translations-l10n"
+
+    for path in $(expected_files); do
+        grep -Eq " \./usr/$path\$" "$tmp/contents" || fail ".deb lacks /usr/$path"
+    done
+    grep -Eq '^-rwxr-xr-x .* \./usr/bin/vornal$' "$tmp/contents" ||
+        fail "/usr/bin/vornal in the .deb is not executable"
+    if grep -q ' \./usr/local/' "$tmp/contents"; then
+        fail ".deb installs below /usr/local"
+    fi
+    ;;
+
+startup)
+    install_tree
+    # Keeps Qt from warning about a missing runtime directory in bare environments.
+    mkdir -m 700 "$tmp/runtime"
+    QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$tmp/runtime" \
+        "$tmp/root/usr/bin/vornal" </dev/null >"$tmp/stdout" 2>"$tmp/stderr" &
+    pid=$!
+    sleep 1
+    if ! kill -0 "$pid" 2>/dev/null; then
+        status=0
+        wait "$pid" || status=$?
+        cat "$tmp/stderr" >&2
+        fail "vornal exited on its own within a second, status $status"
+    fi
+    kill -TERM "$pid"
+    # Wait at most five seconds for it to go.
+    i=0
+    while kill -0 "$pid" 2>/dev/null && [ $i -lt 50 ]; do
+        sleep 0.1
+        i=$((i + 1))
+    done
+    if kill -0 "$pid" 2>/dev/null; then
+        kill -KILL "$pid"
+        fail "vornal ignored SIGTERM"
+    fi
+    wait "$pid" || true
+    if [ -s "$tmp/stderr" ]; then
+        cat "$tmp/stderr" >&2
+        fail "vornal wrote to stderr"
+    fi
+    ;;
+
+*)
+    fail "unknown mode $mode"
+    ;;
+esac
+echo "package $mode: ok"
