@@ -7,7 +7,7 @@ VORNAL_BUILD=${VORNAL_BUILD:-$VORNAL_ROOT/build}
 # Everything the build, the game and the tests need, from Debian.
 VORNAL_PACKAGES=(
     cmake ninja-build g++ pkg-config
-    qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n
+    qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev qt6-translations-l10n
     libgtest-dev libbenchmark-dev
     fonts-dejavu-core fonts-liberation2
     xvfb xauth openbox xcompmgr trayer xdotool x11-utils x11-apps imagemagick

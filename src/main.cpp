@@ -3,6 +3,7 @@
 #include "WindowSet.h"
 
 #include "Fonts.h"
+#include "TerminationSignals.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -31,6 +32,11 @@ int main(int argc, char *argv[])
     vornal::forms::WindowSet windows(game);
     QObject::connect(windows.Form1, &vornal::forms::TForm1::finished, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);
+    // A request to terminate closes the main window the ordinary way: it
+    // fades out and the program ends with code 0.
+    vornal::platform::TerminationSignals termination;
+    QObject::connect(&termination, &vornal::platform::TerminationSignals::terminationRequested,
+                     windows.Form1, &QWidget::close);
     windows.Form1->show();
     app.exec();
     return 0;

@@ -35,6 +35,7 @@ void Translucency::apply()
     if (!m_window || !windowSystem::canBlendWindows())
         return;
     m_window->setWindowOpacity(m_level / 255.0);
+    windowSystem::flush();
 }
 
 bool Translucency::eventFilter(QObject *watched, QEvent *event)

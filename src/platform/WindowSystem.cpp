@@ -3,6 +3,10 @@
 #include <QGuiApplication>
 #include <QWidget>
 
+#ifdef VORNAL_HAVE_XCB
+#include <xcb/xcb.h>
+#endif
+
 namespace vornal::platform::windowSystem {
 
 namespace {
@@ -26,6 +30,15 @@ bool canPlaceWindows()
     return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 bool canRaiseWindows() { return isX11OrNative(); }
+
+void flush()
+{
+#ifdef VORNAL_HAVE_XCB
+    if (auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr)
+        if (xcb_connection_t *connection = x11->connection())
+            xcb_flush(connection);
+#endif
+}
 
 void raise(QWidget *window)
 {

@@ -11,6 +11,11 @@ bool canBlendWindows();
 bool canPlaceWindows();
 bool canRaiseWindows();
 
+// Sends pending requests to the window system now. Qt leaves a property
+// change alone in its X11 buffer until something else needs the server,
+// so a fade of an otherwise idle window would never be seen.
+void flush();
+
 // Visible and in front where the system allows it.
 void raise(QWidget *window);
 
