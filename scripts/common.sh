@@ -10,7 +10,7 @@ VORNAL_PACKAGES=(
     qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev qt6-translations-l10n
     libgtest-dev libbenchmark-dev
     fonts-dejavu-core fonts-liberation2
-    xvfb xauth openbox xcompmgr trayer xdotool x11-utils x11-apps imagemagick
+    xvfb xauth openbox xcompmgr trayer xdotool x11-utils x11-apps x11-xserver-utils imagemagick
     dpkg-dev desktop-file-utils appstream
 )
 
