@@ -9,6 +9,7 @@ VORNAL_PACKAGES=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev qt6-translations-l10n
     libgtest-dev libbenchmark-dev
+    at-spi2-core python3-pyatspi dbus weston qt6-wayland
     fonts-dejavu-core fonts-liberation2
     xvfb xauth openbox xcompmgr trayer xdotool x11-utils x11-apps x11-xserver-utils imagemagick
     dpkg-dev desktop-file-utils appstream

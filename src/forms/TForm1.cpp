@@ -147,7 +147,6 @@ void TForm1::createControls()
     sLabel1->setPalette(labelPalette);
     sLabel1->move(64, 40);
     sLabel1->setCaption(QStringLiteral("0"));
-    sLabel1->setAccessibleName(QStringLiteral("Набранные баллы"));
 
     sLabel3 = new platform::TsLabel(client);
     sLabel3->setObjectName(QStringLiteral("sLabel3"));

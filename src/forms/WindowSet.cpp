@@ -6,17 +6,21 @@
 #include "TForm3.h"
 #include "TForm5.h"
 
+#include "AccessibleWindows.h"
 #include "WindowSystem.h"
 
 namespace vornal::forms {
 
 WindowSet::WindowSet(Game &game)
 {
+    platform::installAccessibleWindows();
     Form1 = new TForm1(game, *this);
     Form2 = new TForm2(game, *this);
     Form3 = new TForm3(game, *this);
     AboutBox = new TAboutBox(*this);
     Form5 = new TForm5(*this);
+    for (QWidget *window : secondary())
+        platform::markAsAccessibleWindow(window);
 }
 
 WindowSet::~WindowSet()
