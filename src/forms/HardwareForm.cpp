@@ -21,6 +21,12 @@ QString qs(std::string_view text)
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+// Buttons and group boxes read "&" as a shortcut marker; the texts mean it literally.
+QString literalCaption(std::string_view text)
+{
+    return qs(text).replace(QLatin1Char('&'), QLatin1String("&&"));
+}
+
 } // namespace
 
 HardwareForm::HardwareForm(Game &game, WindowSet &windows, HardwareSet set, const char *objectName,
@@ -40,14 +46,14 @@ HardwareForm::HardwareForm(Game &game, WindowSet &windows, HardwareSet set, cons
     QWidget *previous = nullptr;
     for (int k = 1; k <= kCategoriesPerSet; ++k) {
         const catalog::CategoryInfo category = catalog::category(set, k);
-        auto *box = new platform::TsGroupBox(qs(category.caption), this);
+        auto *box = new platform::TsGroupBox(literalCaption(category.caption), this);
         box->setObjectName(QString::fromStdString(category.groupBoxName));
         box->setGeometry(8 + 168 * (k - 1), 32, 153, 281);
         m_groupBoxes[static_cast<std::size_t>(k - 1)] = box;
 
         for (int n = category.firstItem; n <= category.lastItem; ++n) {
             const catalog::ItemInfo item = catalog::item(set, n);
-            auto *check = new platform::TsCheckBox(qs(item.caption), box);
+            auto *check = new platform::TsCheckBox(literalCaption(item.caption), box);
             check->setObjectName(QString::fromStdString(item.checkBoxName));
             check->setToolTip(qs(item.hint));
             check->setAccessibleName(qs(item.caption));
@@ -74,6 +80,7 @@ HardwareForm::HardwareForm(Game &game, WindowSet &windows, HardwareSet set, cons
     statusPalette.setColor(QPalette::WindowText, platform::WlmStyle::textColor());
     sLabel1->setPalette(statusPalette);
     sLabel1->setCaption(QStringLiteral("sLabel1"));
+    sLabel1->setDragMode(platform::TsLabel::DragMode::Automatic);
 
     m_translucency = new platform::Translucency(this, 240);
     m_drag = new platform::BackgroundDrag(this, this);

@@ -1,5 +1,6 @@
 #include "TAboutBox.h"
 
+#include "FrameWatch.h"
 #include "HyperLink.h"
 #include "WindowSet.h"
 
@@ -11,10 +12,9 @@
 
 #include <QGuiApplication>
 #include <QScreen>
-#include <QShowEvent>
 
 #ifndef VORNAL_AUTHOR_URL
-#define VORNAL_AUTHOR_URL "https://vornal.example.org/"
+#error "VORNAL_AUTHOR_URL comes from the build"
 #endif
 
 namespace vornal::forms {
@@ -36,6 +36,7 @@ TAboutBox::TAboutBox(WindowSet &windows)
         label->setObjectName(QLatin1String(name));
         label->setFont(labelFont);
         label->setPalette(labelPalette);
+        label->setLineHeight(16);
         label->move(8, top);
         label->setCaption(text);
         return label;
@@ -53,23 +54,34 @@ TAboutBox::TAboutBox(WindowSet &windows)
     HyperLink1->setDestination(QStringLiteral(VORNAL_AUTHOR_URL));
     HyperLink1->setCaption(QStringLiteral(VORNAL_AUTHOR_URL));
     HyperLink1->move(8, 128);
+    HyperLink1->resize(HyperLink1->width(), 16);
 
     m_translucency = new platform::Translucency(this, 240);
     m_drag = new platform::BackgroundDrag(this, this);
+    // The first centring can only guess the frame; finish it once the window manager has drawn it.
+    new FrameWatch(this, [this] { centreOnScreen(); });
 }
 
-void TAboutBox::showEvent(QShowEvent *event)
+void TAboutBox::setVisible(bool visible)
 {
     // Centred on the first show only; later shows keep where it was left.
-    if (!m_placed) {
+    // Placed before the window exists, so the window manager puts the frame
+    // at that point.
+    if (visible && !m_placed) {
         m_placed = true;
-        if (QScreen *screen = QGuiApplication::primaryScreen()) {
-            QRect frame = frameGeometry();
-            frame.moveCenter(screen->availableGeometry().center());
-            move(frame.topLeft());
-        }
+        centreOnScreen();
     }
-    QWidget::showEvent(event);
+    QWidget::setVisible(visible);
+}
+
+void TAboutBox::centreOnScreen()
+{
+    QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    QRect frame = frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    move(frame.topLeft());
 }
 
 } // namespace vornal::forms

@@ -23,10 +23,11 @@ public:
     platform::BackgroundDrag *drag() const { return m_drag; }
     THyperLink *hyperLink() const { return HyperLink1; }
 
-protected:
-    void showEvent(QShowEvent *event) override;
+    void setVisible(bool visible) override;
 
 private:
+    void centreOnScreen();
+
     WindowSet &m_windows;
     platform::TsLabel *sLabel1 = nullptr;
     platform::TsLabel *sLabel2 = nullptr;

@@ -1,5 +1,6 @@
 #include "TForm5.h"
 
+#include "FrameWatch.h"
 #include "WindowSet.h"
 
 #include "Fonts.h"
@@ -9,14 +10,25 @@
 
 namespace vornal::forms {
 
+namespace {
+const QRect kOuter(244, 376, 622, 171);
+}
+
 TForm5::TForm5(WindowSet &windows)
     : QWidget(nullptr, Qt::Window)
     , m_windows(windows)
 {
     setObjectName(QStringLiteral("Form5"));
     setWindowTitle(QStringLiteral("Справка"));
-    move(244, 376);
-    resize(622, 171);
+    // Outer bounds: Qt puts the frame's corner here, and the client shrinks
+    // by the frame once the window manager has drawn it (without one the
+    // client keeps the whole size).
+    move(kOuter.topLeft());
+    resize(kOuter.size());
+    new FrameWatch(this, [this] {
+        const QSize frame = frameGeometry().size() - size();
+        resize(kOuter.size() - frame);
+    });
 
     sLabel1 = new platform::TsLabel(this);
     sLabel1->setObjectName(QStringLiteral("sLabel1"));
@@ -24,6 +36,7 @@ TForm5::TForm5(WindowSet &windows)
     QPalette labelPalette = sLabel1->palette();
     labelPalette.setColor(QPalette::WindowText, platform::WlmStyle::textColor());
     sLabel1->setPalette(labelPalette);
+    sLabel1->setLineHeight(16);
     sLabel1->move(8, 24);
     // The misspellings are the game's own.
     sLabel1->setCaption(QStringLiteral(

@@ -1,6 +1,32 @@
 #include "TsLabel.h"
 
+#include <QDrag>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QTimer>
+
 namespace vornal::platform {
+
+namespace {
+
+void runDragNothingAccepts(TsLabel *label)
+{
+    // The platform's drag loop ends only on the release of a button still
+    // held, so it starts once the press has been handled and only if the
+    // button is down yet; a click already over never enters it.
+    QTimer::singleShot(0, label, [label] {
+        if (!(QGuiApplication::mouseButtons() & Qt::LeftButton))
+            return;
+        auto *drag = new QDrag(label);
+        drag->setMimeData(new QMimeData);
+        drag->exec(Qt::MoveAction);
+    });
+}
+
+} // namespace
 
 TsLabel::TsLabel(QWidget *parent)
     : TsLabel(QString(), parent)
@@ -9,6 +35,7 @@ TsLabel::TsLabel(QWidget *parent)
 
 TsLabel::TsLabel(const QString &caption, QWidget *parent)
     : QLabel(parent)
+    , m_dragRunner(runDragNothingAccepts)
 {
     setTextFormat(Qt::PlainText);
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -32,6 +59,65 @@ void TsLabel::setAutoSize(bool on)
     m_autoSize = on;
     if (on)
         resize(sizeHint());
+}
+
+void TsLabel::setLineHeight(int pixels)
+{
+    m_lineHeight = qMax(0, pixels);
+    updateGeometry();
+    update();
+    if (m_autoSize)
+        resize(sizeHint());
+}
+
+QSize TsLabel::pitchedSize(QSize natural) const
+{
+    if (m_lineHeight == 0)
+        return natural;
+    const int lines = static_cast<int>(text().count(QLatin1Char('\n'))) + 1;
+    const int chrome = 2 * (margin() + frameWidth());
+    return {natural.width(), lines * m_lineHeight + chrome};
+}
+
+QSize TsLabel::sizeHint() const
+{
+    return pitchedSize(QLabel::sizeHint());
+}
+
+QSize TsLabel::minimumSizeHint() const
+{
+    return pitchedSize(QLabel::minimumSizeHint());
+}
+
+void TsLabel::mousePressEvent(QMouseEvent *event)
+{
+    if (m_dragMode == DragMode::Automatic && event->button() == Qt::LeftButton) {
+        event->accept();
+        if (m_dragRunner)
+            m_dragRunner(this);
+        return;
+    }
+    QLabel::mousePressEvent(event);
+}
+
+void TsLabel::paintEvent(QPaintEvent *event)
+{
+    if (m_lineHeight == 0) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    QPainter painter(this);
+    drawFrame(&painter);
+    const QRect area = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+    const Qt::Alignment horizontal = alignment() & Qt::AlignHorizontal_Mask;
+    // A taller line keeps its extra room above the text, as fonts with a
+    // large internal leading do.
+    const QStringList lines = text().split(QLatin1Char('\n'));
+    for (int i = 0; i < lines.size(); ++i) {
+        const QRect line(area.left(), area.top() + i * m_lineHeight, area.width(), m_lineHeight);
+        style()->drawItemText(&painter, line, int(horizontal | Qt::AlignBottom), palette(),
+                              isEnabled(), lines.at(i), foregroundRole());
+    }
 }
 
 } // namespace vornal::platform

@@ -1,0 +1,151 @@
+#include "TestSupport.h"
+
+#include "TAboutBox.h"
+#include "TForm2.h"
+#include "TForm3.h"
+#include "TForm5.h"
+#include "WindowSet.h"
+
+#include "BackgroundDrag.h"
+#include "TsLabel.h"
+
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+
+using namespace vornal;
+using vornal::test::child;
+
+namespace {
+
+// Qt knows a window's frame once the window manager has reported it.
+bool framed(const QWidget *w)
+{
+    return w->frameGeometry().size() != w->size();
+}
+
+} // namespace
+
+// Placement by outer bounds needs a window manager that draws frames.
+class FormsDesktopTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init() { m_app = std::make_unique<test::App>(); }
+    void cleanup() { m_app.reset(); }
+
+    void hardwareWindowsAtTheirOuterCorner_data();
+    void hardwareWindowsAtTheirOuterCorner();
+    void aboutCentredWithItsFrameThenKept();
+    void helpOuterBoundsIncludeTheFrame();
+    void statusLinePressReturns();
+
+private:
+    std::unique_ptr<test::App> m_app;
+};
+
+void FormsDesktopTest::initTestCase()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("needs an X desktop with a window manager");
+}
+
+void FormsDesktopTest::hardwareWindowsAtTheirOuterCorner_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QPoint>("outerTopLeft");
+    QTest::addColumn<QSize>("client");
+    QTest::newRow("Form2") << "Form2" << QPoint(241, 337) << QSize(840, 346);
+    QTest::newRow("Form3") << "Form3" << QPoint(273, 567) << QSize(840, 345);
+}
+
+void FormsDesktopTest::hardwareWindowsAtTheirOuterCorner()
+{
+    QFETCH(QString, name);
+    QFETCH(QPoint, outerTopLeft);
+    QFETCH(QSize, client);
+    QWidget *w = name == QLatin1String("Form2") ? static_cast<QWidget *>(m_app->windows->Form2)
+                                                : m_app->windows->Form3;
+    forms::showWindow(w);
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QTRY_VERIFY(framed(w));
+    QCOMPARE(w->frameGeometry().topLeft(), outerTopLeft);
+    QCOMPARE(w->size(), client);
+    QVERIFY(w->geometry().top() > outerTopLeft.y()); // below a caption bar
+
+    w->close();
+    QTRY_VERIFY(!w->isVisible());
+    forms::showWindow(w);
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QTRY_COMPARE(w->frameGeometry().topLeft(), outerTopLeft);
+    QCOMPARE(w->size(), client);
+}
+
+void FormsDesktopTest::aboutCentredWithItsFrameThenKept()
+{
+    forms::TAboutBox *about = m_app->windows->AboutBox;
+    forms::showWindow(about);
+    QVERIFY(QTest::qWaitForWindowExposed(about));
+    QTRY_VERIFY(framed(about));
+    const QRect screen = about->screen()->availableGeometry();
+    QTRY_VERIFY((about->frameGeometry().center() - screen.center()).manhattanLength() <= 1);
+    QCOMPARE(about->size(), QSize(221, 168));
+
+    const QPoint background(150, 10);
+    const QPoint start = about->pos();
+    QTest::mousePress(about, Qt::LeftButton, {}, background);
+    QTest::mouseMove(about, background + QPoint(-120, -90));
+    QTRY_COMPARE(about->pos(), start + QPoint(-120, -90));
+    QTest::mouseRelease(about, Qt::LeftButton, {}, background + QPoint(-120, -90));
+    const QRect left = about->frameGeometry();
+
+    about->close();
+    QTRY_VERIFY(!about->isVisible());
+    forms::showWindow(about);
+    QVERIFY(QTest::qWaitForWindowExposed(about));
+    QTest::qWait(100);
+    QCOMPARE(about->frameGeometry(), left);
+}
+
+void FormsDesktopTest::helpOuterBoundsIncludeTheFrame()
+{
+    forms::TForm5 *help = m_app->windows->Form5;
+    auto *label = child<platform::TsLabel>(help, QStringLiteral("sLabel1"));
+    const QRect designed = label->geometry();
+    forms::showWindow(help);
+    QVERIFY(QTest::qWaitForWindowExposed(help));
+    QTRY_VERIFY(framed(help));
+    QTRY_COMPARE(help->frameGeometry(), QRect(244, 376, 622, 171));
+    QCOMPARE(label->geometry(), designed);
+
+    help->showMaximized();
+    QTRY_VERIFY(help->isMaximized());
+    QTRY_VERIFY(help->width() > 622);
+    QCOMPARE(label->geometry(), designed);
+}
+
+void FormsDesktopTest::statusLinePressReturns()
+{
+    // A synthesised click on a real display with the real drag runner: the
+    // drag must not start a loop waiting for a release the window system
+    // will never send.
+    forms::TForm2 *form2 = m_app->windows->Form2;
+    forms::showWindow(form2);
+    QVERIFY(QTest::qWaitForWindowExposed(form2));
+    QTRY_VERIFY(framed(form2));
+    const QRect before = form2->frameGeometry();
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    connect(&watchdog, &QTimer::timeout, [] { qFatal("the press on the status line did not return"); });
+    watchdog.start(5000);
+    QTest::mousePress(form2->statusLabel(), Qt::LeftButton, {}, QPoint(400, 12));
+    QTest::mouseRelease(form2->statusLabel(), Qt::LeftButton, {}, QPoint(400, 12));
+    QTest::qWait(50);
+    watchdog.stop();
+    QVERIFY(!form2->drag()->dragging());
+    QCOMPARE(form2->frameGeometry(), before);
+}
+
+QTEST_MAIN(FormsDesktopTest)
+#include "FormsDesktopTest.moc"
