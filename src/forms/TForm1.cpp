@@ -152,6 +152,8 @@ void TForm1::createControls()
     sLabel3->setObjectName(QStringLiteral("sLabel3"));
     sLabel3->setPalette(labelPalette);
     sLabel3->setAutoSize(false);
+    // The designed 13 px line pitch: five lines fill the 65 px box exactly.
+    sLabel3->setLineHeight(13);
     sLabel3->setGeometry(16, 128, 200, 65);
     sLabel3->setCaption(QStringLiteral("Максимум можно набрать 100 баллов\n"
                                        "Когда вы закончите выбирать железо,\n"
@@ -168,6 +170,7 @@ void TForm1::createControls()
     sLabel2->setObjectName(QStringLiteral("sLabel2"));
     sLabel2->setPalette(labelPalette);
     sLabel2->setAutoSize(false);
+    sLabel2->setLineHeight(13);
     sLabel2->setGeometry(32, 248, 165, 26);
     sLabel2->setCaption(QStringLiteral("Чтобы сделать ресет баллов\n"
                                        "надо нажать на кнопку два раза"));
