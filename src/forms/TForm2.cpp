@@ -1,5 +1,6 @@
 #include "TForm2.h"
 
+#include "HintManager.h"
 #include "TsLabel.h"
 
 namespace vornal::forms {
@@ -8,6 +9,8 @@ TForm2::TForm2(Game &game, WindowSet &windows)
     : HardwareForm(game, windows, HardwareSet::Basic, "Form2", {241, 337}, {840, 346})
 {
     statusLabel()->setToolTip(QStringLiteral("Lo"));
+    setProperty("showHint", true);
+    sHintManager2 = new platform::HintManager(this);
 }
 
 } // namespace vornal::forms

@@ -1,5 +1,7 @@
 #include "TForm3.h"
 
+#include "HintManager.h"
+
 namespace vornal::forms {
 
 TForm3::TForm3(Game &game, WindowSet &windows)
@@ -10,6 +12,9 @@ TForm3::TForm3(Game &game, WindowSet &windows)
 
 void TForm3::FormCreate()
 {
+    setProperty("showHint", true);
+    if (platform::HintManager *hints = platform::HintManager::instance())
+        hints->setHintHidePause(5000);
 }
 
 } // namespace vornal::forms
