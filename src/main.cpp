@@ -37,7 +37,7 @@ int main(int argc, char *argv[])
     vornal::platform::TerminationSignals termination;
     QObject::connect(&termination, &vornal::platform::TerminationSignals::terminationRequested,
                      windows.Form1, &QWidget::close);
-    windows.Form1->show();
+    vornal::forms::showWindow(windows.Form1);
     app.exec();
     return 0;
 }

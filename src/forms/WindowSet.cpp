@@ -48,6 +48,7 @@ void showWindow(QWidget *window)
         return;
     if (window->isMinimized())
         window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    platform::windowSystem::keepReachable(window);
     window->show();
     platform::windowSystem::raise(window);
 }

@@ -4,6 +4,7 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusServiceWatcher>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QMenu>
@@ -23,6 +24,32 @@ TrayIcon::TrayIcon(QWidget *mainWindow, WindowList ownedWindows, QObject *parent
     connect(m_tray, &QSystemTrayIcon::activated, this, &TrayIcon::handleActivation);
     if (m_mainWindow)
         m_mainWindow->installEventFilter(this);
+    watchHost();
+}
+
+void TrayIcon::watchHost()
+{
+    // X11: Qt tracks the tray selection owner and says when it changes.
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        // The native interface is a QObject; its class is not public API.
+        if (auto *native = reinterpret_cast<QObject *>(QGuiApplication::platformNativeInterface())) // NOLINT
+            connect(native, SIGNAL(systemTrayWindowChanged(QScreen*)), this, SLOT(hostChanged()));
+    }
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    if (bus.isConnected()) {
+        auto *watcher = new QDBusServiceWatcher(QStringLiteral("org.kde.StatusNotifierWatcher"), bus,
+                                                QDBusServiceWatcher::WatchForOwnerChange, this);
+        connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this, &TrayIcon::hostChanged);
+    }
+}
+
+void TrayIcon::hostChanged()
+{
+    // Asked after the change has settled, so availability is current.
+    QTimer::singleShot(0, this, [this] {
+        if (m_inTray && !hostAvailable())
+            showMainWindow();
+    });
 }
 
 void TrayIcon::setIcon(const QIcon &icon) { m_tray->setIcon(icon); }

@@ -62,7 +62,12 @@ signals:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
+private slots:
+    // A host came or went: a window hidden in a tray that is gone comes back.
+    void hostChanged();
+
 private:
+    void watchHost();
     void sendToTray();
 
     QPointer<QWidget> m_mainWindow;

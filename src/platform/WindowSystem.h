@@ -16,6 +16,10 @@ bool canRaiseWindows();
 // so a fade of an otherwise idle window would never be seen.
 void flush();
 
+// Moves a window whose title bar would lie off every screen (a stored
+// position from a larger screen) to the nearest place on the primary one.
+void keepReachable(QWidget *window);
+
 // Visible and in front where the system allows it.
 void raise(QWidget *window);
 
