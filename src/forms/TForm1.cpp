@@ -22,6 +22,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
+#include <QWindow>
 
 namespace vornal::forms {
 
@@ -291,9 +292,23 @@ void TForm1::closeEvent(QCloseEvent *event)
     emit finished();
 }
 
+bool TForm1::eventFilter(QObject *watched, QEvent *event)
+{
+    // Qt accepts a close of a window that is already closing without asking
+    // the widget, and then destroys the native window: the window manager's
+    // second close would cut the fade-out off.
+    if (event->type() == QEvent::Close && watched == windowHandle() && (m_closing || m_closed)) {
+        event->ignore();
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
 void TForm1::FormClose()
 {
     m_closing = true;
+    if (QWindow *handle = windowHandle())
+        handle->installEventFilter(this);
     setEnabled(false);
     for (int level = kFadeTarget; level >= 0; --level) {
         m_translucency->setAlphaBlendValue(static_cast<quint8>(level));
