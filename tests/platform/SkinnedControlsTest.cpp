@@ -1,0 +1,80 @@
+#include "TsCheckBox.h"
+#include "TsTrackBar.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace vornal::platform;
+
+// The contracts the game rules rest on.
+class SkinnedControlsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void checkBoxClicksOnEveryChange_data();
+    void checkBoxClicksOnEveryChange();
+    void checkBoxClickComesAfterTheNewState();
+    void trackBarReportsOnlyThePlayersMoves();
+};
+
+void SkinnedControlsTest::checkBoxClicksOnEveryChange_data()
+{
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("enabled, shown") << true << true;
+    QTest::newRow("disabled") << false << true;
+    QTest::newRow("hidden") << true << false;
+    QTest::newRow("disabled and hidden") << false << false;
+}
+
+void SkinnedControlsTest::checkBoxClicksOnEveryChange()
+{
+    QFETCH(bool, enabled);
+    QFETCH(bool, shown);
+    TsCheckBox box(QStringLiteral("SATA-II 1Tb"));
+    box.setEnabled(enabled);
+    if (shown)
+        box.show();
+    QSignalSpy clicks(&box, &TsCheckBox::checkClick);
+    box.setChecked(true);
+    box.setChecked(true); // same state: nothing
+    box.setEnabled(!enabled); // Enabled never clicks
+    box.setChecked(false);
+    QCOMPARE(clicks.size(), 2);
+    QCOMPARE(clicks.at(0).at(0).toBool(), true);
+    QCOMPARE(clicks.at(1).at(0).toBool(), false);
+    QVERIFY(!box.isTristate());
+}
+
+void SkinnedControlsTest::checkBoxClickComesAfterTheNewState()
+{
+    TsCheckBox box(QStringLiteral("ACorp"));
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    QList<bool> seen;
+    connect(&box, &TsCheckBox::checkClick, this, [&] { seen << box.isChecked(); });
+    QTest::mouseClick(&box, Qt::LeftButton);
+    box.setFocus();
+    QTest::keyClick(&box, Qt::Key_Space);
+    QCOMPARE(seen, (QList<bool>{true, false}));
+}
+
+void SkinnedControlsTest::trackBarReportsOnlyThePlayersMoves()
+{
+    TsTrackBar bar;
+    bar.setRange(0, 255);
+    bar.setPosition(240);
+    bar.show();
+    QSignalSpy moves(&bar, &TsTrackBar::positionChangedByUser);
+    bar.setPosition(100);
+    QCOMPARE(moves.size(), 0);
+    bar.setFocus();
+    QTest::keyClick(&bar, Qt::Key_Right);
+    QTest::keyClick(&bar, Qt::Key_End);
+    QTest::keyClick(&bar, Qt::Key_End); // already there: nothing
+    QCOMPARE(moves.size(), 2);
+    QCOMPARE(moves.at(1).at(0).toInt(), 255);
+}
+
+QTEST_MAIN(SkinnedControlsTest)
+#include "SkinnedControlsTest.moc"
