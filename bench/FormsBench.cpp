@@ -1,0 +1,203 @@
+// The game's own windows, built as main() builds them, on Qt's offscreen
+// platform: what one reset press or one pick costs including every widget
+// update it causes, painting included.
+
+#include "Game.h"
+#include "HardwareForm.h"
+#include "TForm1.h"
+#include "TForm2.h"
+#include "TForm3.h"
+#include "WindowSet.h"
+
+#include "Fonts.h"
+#include "TsCheckBox.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+using namespace vornal;
+
+namespace {
+
+// Counts the paint events the windows receive.
+class PaintCounter : public QObject {
+public:
+    long count = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+struct Session {
+    Game game;
+    std::unique_ptr<forms::WindowSet> windows;
+    PaintCounter paints;
+};
+
+Session *g_session = nullptr;
+
+void spinEventLoop(int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// Everything posted so far handled: updates become paints.
+void settle()
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
+
+QList<QWidget *> playWindows()
+{
+    forms::WindowSet &w = *g_session->windows;
+    return {w.Form1, w.Form2, w.Form3};
+}
+
+void showPlayWindows(bool shown)
+{
+    // Google Benchmark calls a case several times; only a change costs a wait.
+    static bool current = false;
+    if (shown == current)
+        return;
+    current = shown;
+    for (QWidget *window : playWindows()) {
+        if (shown)
+            forms::showWindow(window);
+        else
+            window->hide();
+    }
+    // Lets the fade-in finish too, so no timer ticks into the timing.
+    spinEventLoop(shown ? 400 : 50);
+}
+
+QAbstractButton *resetButton()
+{
+    return g_session->windows->Form1->findChild<QAbstractButton *>(QStringLiteral("sBitBtn1"));
+}
+
+forms::HardwareForm *formOf(int category)
+{
+    forms::WindowSet &w = *g_session->windows;
+    return category < kCategoriesPerSet ? static_cast<forms::HardwareForm *>(w.Form2) : w.Form3;
+}
+
+// Clears the game with two presses, then picks one item in every category
+// by clicking its check box, the way the player does.
+void pickAllTen()
+{
+    resetButton()->click();
+    resetButton()->click();
+    for (int c = 0; c < 2 * kCategoriesPerSet; ++c)
+        formOf(c)->checkBox(kItemsPerCategory * (c % kCategoriesPerSet) + 1 + c)->click();
+    settle();
+}
+
+// Arguments: shown (the main and both hardware windows on screen) and paint
+// (the timing includes handling the updates, that is painting every changed
+// control). A fixed count of iterations: each needs a fresh game set up with
+// the clock paused, which costs more than the press itself.
+void BM_ResetPressWindows(benchmark::State &state)
+{
+    const bool shown = state.range(0) != 0;
+    const bool paint = state.range(1) != 0;
+    showPlayWindows(shown);
+    long paints = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        pickAllTen();
+        const long before = g_session->paints.count;
+        state.ResumeTiming();
+
+        resetButton()->click();
+        if (paint)
+            settle();
+
+        state.PauseTiming();
+        paints += g_session->paints.count - before;
+        state.ResumeTiming();
+    }
+    state.counters["paints"] = benchmark::Counter(double(paints), benchmark::Counter::kAvgIterations);
+    state.counters["score"] = g_session->game.score();
+}
+BENCHMARK(BM_ResetPressWindows)
+    ->ArgNames({"shown", "paint"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Iterations(50)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+
+// One click on a check box: the pick, the score and ten boxes greyed out.
+void BM_PickWindows(benchmark::State &state)
+{
+    const bool shown = state.range(0) != 0;
+    const bool paint = state.range(1) != 0;
+    showPlayWindows(shown);
+    platform::TsCheckBox *box = g_session->windows->Form2->checkBox(13);
+    long paints = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        resetButton()->click();
+        resetButton()->click();
+        settle();
+        const long before = g_session->paints.count;
+        state.ResumeTiming();
+
+        box->click();
+        if (paint)
+            settle();
+
+        state.PauseTiming();
+        paints += g_session->paints.count - before;
+        state.ResumeTiming();
+    }
+    state.counters["paints"] = benchmark::Counter(double(paints), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_PickWindows)
+    ->ArgNames({"shown", "paint"})
+    ->Args({0, 0})
+    ->Args({1, 1})
+    ->Iterations(100)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    // As main() sets them up, so the windows lay out and paint the same.
+    QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setFont(platform::fonts::msSansSerif(11));
+
+    Session session;
+    session.windows = std::make_unique<forms::WindowSet>(session.game);
+    app.installEventFilter(&session.paints);
+    g_session = &session;
+
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    g_session = nullptr;
+    return 0;
+}
