@@ -13,5 +13,5 @@ int main(int argc, char *argv[])
     window.setAlignment(Qt::AlignCenter);
     window.setFixedSize(232, 395);
     window.show();
-    return app.exec();
+    return QApplication::exec();
 }

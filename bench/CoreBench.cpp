@@ -20,10 +20,10 @@ namespace {
 class SinkObserver : public GameObserver {
 public:
     void scoreChanged(std::int32_t score) override { benchmark::DoNotOptimize(m_last = score); }
-    void itemCheckedChanged(HardwareSet, int n, bool) override { benchmark::DoNotOptimize(m_last = n); }
-    void itemEnabledChanged(HardwareSet, int n, bool) override { benchmark::DoNotOptimize(m_last = n); }
+    void itemCheckedChanged(HardwareSet /*unused*/, int n, bool /*unused*/) override { benchmark::DoNotOptimize(m_last = n); }
+    void itemEnabledChanged(HardwareSet /*unused*/, int n, bool /*unused*/) override { benchmark::DoNotOptimize(m_last = n); }
     void pointsLoaded(HardwareSet set) override { benchmark::DoNotOptimize(m_last = setIndex(set)); }
-    void statusChanged(HardwareSet, std::string_view message) override
+    void statusChanged(HardwareSet /*unused*/, std::string_view message) override
     {
         benchmark::DoNotOptimize(m_last = int(message.size()));
     }

@@ -34,7 +34,8 @@ bool load(const QString &path, Run &run)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return false;
-    QList<std::pair<qint64, int>> in, out;
+    QList<std::pair<qint64, int>> in;
+    QList<std::pair<qint64, int>> out;
     qint64 term = -1;
     QTextStream stream(&file);
     while (!stream.atEnd()) {
@@ -50,10 +51,10 @@ bool load(const QString &path, Run &run)
     const qint64 start = first->first;
     run.fadeIn.append({0.0, 0});
     for (auto it = first; it != in.end(); ++it)
-        run.fadeIn.append({(it->first - start) / 1e6, it->second});
+        run.fadeIn.append({static_cast<double>(it->first - start) / 1e6, it->second});
     run.fadeOut.append({0.0, in.last().second});
     for (const auto &s : out)
-        run.fadeOut.append({(s.first - term) / 1e6, s.second});
+        run.fadeOut.append({static_cast<double>(s.first - term) / 1e6, s.second});
     return true;
 }
 
@@ -69,7 +70,7 @@ double niceStep(double span)
 
 class Panel {
 public:
-    Panel(QPainter &p, QRect area, double xMax, QString title, QString xLabel)
+    Panel(QPainter &p, QRect area, double xMax, const QString& title, const QString& xLabel)
         : m_p(p)
         , m_plot(area.adjusted(60, 40, -20, -50))
         , m_xMax(xMax)
@@ -89,9 +90,11 @@ public:
         m_p.restore();
 
         const double xStep = niceStep(xMax);
-        for (double x = 0; x <= xMax + 1e-9; x += xStep)
+        for (int i = 0; i * xStep <= xMax + 1e-9; ++i) {
+            const double x = i * xStep;
             grid(QPointF(toX(x), m_plot.top()), QPointF(toX(x), m_plot.bottom()),
                  QString::number(x), QRectF(toX(x) - 30, m_plot.bottom() + 4, 60, 18), Qt::AlignCenter);
+        }
         for (int y = 0; y <= 240; y += 40)
             grid(QPointF(m_plot.left(), toY(y)), QPointF(m_plot.right(), toY(y)), QString::number(y),
                  QRectF(m_plot.left() - 48, toY(y) - 9, 42, 18), Qt::AlignRight | Qt::AlignVCenter);
@@ -214,7 +217,8 @@ int main(int argc, char *argv[])
     const auto start = std::find_if(first.begin(), first.end(), [](const Point &s) { return s.level < 240; });
     if (start != first.end()) {
         QList<Point> even;
-        const double t0 = start->ms, t1 = first.last().ms;
+        const double t0 = start->ms;
+        const double t1 = first.last().ms;
         for (int level = 239; level >= 0; --level)
             even.append({t0 + (t1 - t0) * (239 - level) / 239.0, level});
         out.steps(even, ideal);

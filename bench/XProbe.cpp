@@ -26,18 +26,18 @@
 #include <map>
 #include <optional>
 #include <poll.h>
-#include <signal.h>
+#include <csignal>
 #include <spawn.h>
 #include <sstream>
 #include <string>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
-#include <time.h>
+#include <ctime>
 #include <unistd.h>
 #include <vector>
 
-extern char **environ;
+
 
 namespace {
 
@@ -114,6 +114,7 @@ Options parse(int argc, char **argv)
 pid_t spawn(const std::vector<std::string> &args, const std::string &log)
 {
     std::vector<char *> argv;
+    argv.reserve(args.size() + 1);
     for (const std::string &a : args)
         argv.push_back(const_cast<char *>(a.c_str()));
     argv.push_back(nullptr);
@@ -545,9 +546,9 @@ private:
             xcb_get_geometry_reply_t *g = xcb_get_geometry_reply(c, xcb_get_geometry(c, m_window), nullptr);
             if (!g)
                 break;
-            const std::uint32_t mask = g->depth == 32 ? 0xffffffffu : 0x00ffffffu;
+            const std::uint32_t mask = g->depth == 32 ? 0xffffffffU : 0x00ffffffU;
             xcb_get_image_reply_t *image = xcb_get_image_reply(
-                c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, m_window, 0, 0, g->width, g->height, ~0u), nullptr);
+                c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, m_window, 0, 0, g->width, g->height, ~0U), nullptr);
             const std::int64_t t = nowNs();
             if (image && image->depth >= 24) {
                 const auto *data = reinterpret_cast<const std::uint32_t *>(xcb_get_image_data(image));
@@ -697,7 +698,8 @@ int main(int argc, char **argv)
     printKey("threads", statusField(status, "Threads:"));
 
     // The fade-in is over by now (or never ran): its span is first change to 240.
-    std::int64_t fadeFirst = 0, fade240 = 0;
+    std::int64_t fadeFirst = 0;
+    std::int64_t fade240 = 0;
     int firstLevel = -1;
     for (const LevelSample &s : w.levels()) {
         if (!fadeFirst && s.level > 0) {
@@ -748,7 +750,8 @@ int main(int argc, char **argv)
             w.warp(form->x + 400, form->y + 14);
             w.sleepFor(400 * kMs);
             // Check box of category k, row r: group box at 8 + 168 (k - 1), 32; box at 8, 24 + 24 (r - 1).
-            const int k = 1 + i % 5, r = 1 + (i / 5) % 10;
+            const int k = 1 + i % 5;
+            const int r = 1 + (i / 5) % 10;
             const std::size_t from = w.maps().size();
             const std::int64_t moved =
                 w.warp(form->x + 8 + 168 * (k - 1) + 8 + 16, form->y + 32 + 24 + 24 * (r - 1) + 9);

@@ -13,6 +13,7 @@ VORNAL_PACKAGES=(
     fonts-dejavu-core fonts-liberation2
     xvfb xauth openbox xcompmgr trayer xdotool x11-utils x11-apps x11-xserver-utils imagemagick
     dpkg-dev desktop-file-utils appstream
+    valgrind strace clang-tidy cppcheck
 )
 
 as_root() {

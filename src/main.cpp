@@ -38,6 +38,6 @@ int main(int argc, char *argv[])
     QObject::connect(&termination, &vornal::platform::TerminationSignals::terminationRequested,
                      windows.Form1, &QWidget::close);
     vornal::forms::showWindow(windows.Form1);
-    app.exec();
+    QApplication::exec();
     return 0;
 }

@@ -65,6 +65,7 @@ private:
     void notify(F &&f)
     {
         // By index: an observer may add or remove observers while told.
+        // NOLINTNEXTLINE(modernize-loop-convert)
         for (std::size_t i = 0; i < m_observers.size(); ++i)
             f(*m_observers[i]);
     }

@@ -40,7 +40,7 @@ public:
     platform::TrayIcon *trayIcon() const { return CoolTrayIcon1; }
     platform::BackgroundDrag *drag() const { return m_drag; }
     // The fade-in timer; null once the fade-in has ended.
-    QTimer *fadeTimer() const { return Timer1; }
+    QTimer *fadeTimer() const { return Timer1.data(); }
     bool isClosing() const { return m_closing; }
 
     // Handlers, named after the events they serve.

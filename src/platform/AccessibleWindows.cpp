@@ -10,7 +10,7 @@ namespace {
 
 const char kMarker[] = "vornalAccessibleWindow";
 
-QAccessibleInterface *windowFactory(const QString &, QObject *object)
+QAccessibleInterface *windowFactory(const QString & /*key*/, QObject *object)
 {
     auto *widget = qobject_cast<QWidget *>(object);
     if (widget && widget->isWindow() && widget->property(kMarker).toBool())

@@ -26,7 +26,9 @@ QSize textExtent(const QString &text, const QFont &font)
 
 QRgb mix(const QColor (&colors)[5], const double (&weights)[5])
 {
-    double r = 0, g = 0, b = 0;
+    double r = 0;
+    double g = 0;
+    double b = 0;
     for (int i = 0; i < 5; ++i) {
         r += weights[i] * colors[i].red();
         g += weights[i] * colors[i].green();
@@ -154,7 +156,7 @@ QImage HintWindow::background(QSize size, qreal devicePixelRatio)
     return image;
 }
 
-void HintWindow::paintEvent(QPaintEvent *)
+void HintWindow::paintEvent(QPaintEvent * /*event*/)
 {
     const qreal dpr = devicePixelRatioF();
     const QSize deviceSize(qRound(width() * dpr), qRound(height() * dpr));

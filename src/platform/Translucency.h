@@ -20,7 +20,7 @@ public:
     quint8 alphaBlendValue() const { return m_level; }
     void setAlphaBlendValue(quint8 level);
 
-    QWidget *window() const { return m_window; }
+    QWidget *window() const { return m_window.data(); }
 
     // The level keeper of a window, if it has one.
     static Translucency *of(const QWidget *window);

@@ -30,7 +30,7 @@ public:
     void setHint(const QString &hint);
     QString hint() const;
     void setPopupMenu(QMenu *menu);
-    QMenu *popupMenu() const { return m_menu; }
+    QMenu *popupMenu() const { return m_menu.data(); }
 
     void setIconVisible(bool visible);
     bool iconVisible() const { return m_visible; }

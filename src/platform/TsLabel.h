@@ -7,8 +7,9 @@
 namespace vornal::platform {
 
 // Skinned label. Plain text only; with auto size on (the default) it
-// sizes itself to its caption, growing to the right and down.
-class TsLabel : public QLabel {
+// sizes itself to its caption, growing to the right and down. Final: the
+// constructor sizes it by its own sizeHint().
+class TsLabel final : public QLabel {
     Q_OBJECT
 public:
     // Automatic: a left press on the label starts a drag operation.

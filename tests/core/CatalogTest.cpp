@@ -123,7 +123,7 @@ TEST(Catalog, HintsAreDistinctWithinASetAndCaptionsMayRepeat)
         std::set<std::string_view> hints;
         for (int n = 1; n <= kItemsPerSet; ++n)
             hints.insert(catalog::item(set, n).hint);
-        EXPECT_EQ(hints.size(), 50u);
+        EXPECT_EQ(hints.size(), 50U);
     }
     for (int n : {32, 34, 35, 36, 37})
         EXPECT_EQ(catalog::item(HardwareSet::Basic, n).caption, "PCI-E Asus GeForce");
@@ -143,10 +143,10 @@ TEST(Catalog, LengthExtremes)
         for (HardwareSet set : kAllSets)
             shortestCaption = std::min(shortestCaption, codePoints(catalog::item(set, n).caption));
     }
-    EXPECT_EQ(longestBasic, 121u);
-    EXPECT_EQ(longestAdditional, 129u);
-    EXPECT_EQ(codePoints(catalog::item(HardwareSet::Additional, 29).hint), 129u);
-    EXPECT_EQ(shortestCaption, 5u);
+    EXPECT_EQ(longestBasic, 121U);
+    EXPECT_EQ(longestAdditional, 129U);
+    EXPECT_EQ(codePoints(catalog::item(HardwareSet::Additional, 29).hint), 129U);
+    EXPECT_EQ(shortestCaption, 5U);
 }
 
 TEST(Catalog, Categories)

@@ -108,12 +108,12 @@ TEST_F(GameTest, PickAddsPointsAndLocksOnlyItsCategory)
     recorder.clear();
     pick(B, 4); // worth 7
     EXPECT_EQ(game.score(), 7);
-    ASSERT_GE(recorder.events.size(), 12u);
+    ASSERT_GE(recorder.events.size(), 12U);
     EXPECT_EQ(recorder.events[0], "B4 checked");
     EXPECT_EQ(recorder.events[1], "score 7");
     EXPECT_EQ(recorder.events[2], "B1 disabled");
     EXPECT_EQ(recorder.events[11], "B10 disabled");
-    EXPECT_EQ(recorder.events.size(), 12u);
+    EXPECT_EQ(recorder.events.size(), 12U);
     EXPECT_EQ(state(B, 1), Category::Picked);
     EXPECT_EQ(state(A, 1), Category::Open);
     for (int k = 2; k <= 5; ++k)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <stdexcept>
 #include <ostream>
 #include <string>
@@ -59,7 +60,7 @@ TEST(PointTable, EveryCategoryHasOneTopAndOneBottomItem)
         for (Profession p : kAllProfessions) {
             const PointTable table = pointTable(set, p);
             for (int k = 0; k < kCategoriesPerSet; ++k) {
-                const auto first = table.values.begin() + 10 * k;
+                const int *const first = table.values.data() + std::ptrdiff_t{10} * k;
                 EXPECT_EQ(std::count(first, first + 10, 10), 1);
                 EXPECT_EQ(std::count(first, first + 10, 1), 1);
                 EXPECT_TRUE(std::all_of(first, first + 10, [](int v) { return v >= 1 && v <= 10; }));

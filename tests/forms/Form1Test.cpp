@@ -248,7 +248,7 @@ void Form1Test::professionCommands()
 
 void Form1Test::showCommandsRaiseOneWindow()
 {
-    const int windowsBefore = QApplication::topLevelWidgets().size();
+    const qsizetype windowsBefore = QApplication::topLevelWidgets().size();
     child<QAction>(form1(), "N15")->trigger();
     child<QAction>(form1(), "N17")->trigger();
     QVERIFY(m_app->windows->AboutBox->isVisible());
@@ -389,7 +389,7 @@ void Form1Test::fadeInTickBetweenFadeOutSteps()
     form1()->close();
     QVERIFY(ticked);
     QVERIFY(!form1()->fadeTimer());
-    const int at = values.indexOf(235, 1);
+    const qsizetype at = values.indexOf(235, 1);
     QVERIFY(at > 0);
     QCOMPARE(values.mid(at, 3), (QList<int>{235, 240, 234}));
     QCOMPARE(values.last(), 0);
