@@ -30,7 +30,7 @@ failures=0
 pid=""
 spy_pid=""
 
-now_ms() { local t=${EPOCHREALTIME/./}; echo $((t / 1000)); }
+source "$(dirname "${BASH_SOURCE[0]}")/../support/desktop-lib.sh"
 t0=$(now_ms)
 
 log() { printf '[%5d ms] %s\n' $(($(now_ms) - t0)) "$*"; }
@@ -45,15 +45,6 @@ check() { # what expected seen
     if [ "$2" = "$3" ]; then log "ok: $1"; else fail "$1" "$2" "$3"; fi
 }
 
-# Polls a command every 20 ms until it succeeds or the seconds are up.
-wait_for() {
-    local deadline=$(($(now_ms) + $1 * 1000))
-    shift
-    until "$@"; do
-        [ "$(now_ms)" -lt "$deadline" ] || return 1
-        sleep 0.02
-    done
-}
 
 stop_spy() {
     [ -n "$spy_pid" ] && kill "$spy_pid" 2>/dev/null

@@ -61,7 +61,7 @@ EXIT_BOUND=3  # seconds a close request may take to end the program
 failures=()
 pid="" recorder="" trayer_pid=""
 
-now_ms() { local t=${EPOCHREALTIME/./}; echo $((t / 1000)); }
+source "$(dirname "${BASH_SOURCE[0]}")/../support/desktop-lib.sh"
 t0=$(now_ms)
 log() { printf '[%6d ms] %s\n' $(($(now_ms) - t0)) "$*"; }
 case_title=""
@@ -75,15 +75,6 @@ check() { # what expected seen
     if [ "$2" = "$3" ]; then ok "$1"; else fail "$1" "$2" "$3"; fi
 }
 
-# Polls a command every 20 ms until it succeeds or the seconds are up.
-wait_for() {
-    local deadline=$(($(now_ms) + $1 * 1000))
-    shift
-    until "$@"; do
-        [ "$(now_ms)" -lt "$deadline" ] || return 1
-        sleep 0.02
-    done
-}
 
 running() { [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; }
 not_running() { ! running; }
