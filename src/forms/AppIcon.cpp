@@ -1,5 +1,7 @@
 #include "AppIcon.h"
 
+#include <QtMath>
+
 // The resources sit in a static library, whose registration object the linker
 // drops unless something calls it; the macro must stand outside any namespace.
 static void initIconResources()
@@ -9,19 +11,34 @@ static void initIconResources()
 
 namespace vornal::forms {
 
+namespace {
+
+// Only the bitmaps: the small sizes are drawn separately so they stay sharp
+// in the tray, and Qt's SVG icon engine would keep just one bitmap beside
+// the drawing and scale that instead.
+QIcon iconUpTo(int largest)
+{
+    initIconResources();
+    QIcon icon;
+    for (const int size : {16, 24, 32, 48, 64, 128, 256})
+        if (size <= largest)
+            icon.addFile(QStringLiteral(":/vornal/icons/vornal-%1.png").arg(size), QSize(size, size));
+    return icon;
+}
+
+} // namespace
+
 QIcon appIcon()
 {
-    // Only the bitmaps: the small sizes are drawn separately so they stay
-    // sharp in the tray, and Qt's SVG icon engine would keep just one bitmap
-    // beside the drawing and scale that instead.
-    static const QIcon icon = [] {
-        initIconResources();
-        QIcon i;
-        for (const int size : {16, 24, 32, 48, 64, 128, 256})
-            i.addFile(QStringLiteral(":/vornal/icons/vornal-%1.png").arg(size), QSize(size, size));
-        return i;
-    }();
+    static const QIcon icon = iconUpTo(256);
     return icon;
+}
+
+QIcon appWindowIcon(qreal devicePixelRatio)
+{
+    // X11 sends every size of a window's icon to the window manager before
+    // the window maps; the large ones only slow the start down.
+    return iconUpTo(qCeil(64 * devicePixelRatio));
 }
 
 } // namespace vornal::forms

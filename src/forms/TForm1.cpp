@@ -67,7 +67,7 @@ TForm1::TForm1(Game &game, WindowSet &windows, QWidget *parent)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Ворналь"));
-    setWindowIcon(appIcon());
+    setWindowIcon(appWindowIcon(devicePixelRatioF()));
     setFont(platform::fonts::msSansSerif(11));
 
     sSkinManager1 = new platform::SkinManager(this);
