@@ -29,12 +29,11 @@ QString literalCaption(std::string_view text)
 
 } // namespace
 
-HardwareForm::HardwareForm(Game &game, WindowSet &windows, HardwareSet set, const char *objectName,
+HardwareForm::HardwareForm(Game &game, HardwareSet set, const char *objectName,
                            QPoint position, QSize clientSize)
     : QWidget(nullptr, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowCloseButtonHint)
     , m_game(game)
-    , m_windows(windows)
     , m_set(set)
 {
     setObjectName(QLatin1String(objectName));

@@ -21,7 +21,6 @@ class TsLabel;
 
 namespace vornal::forms {
 
-class WindowSet;
 
 // What the two hardware windows have alike: five categories of ten check
 // boxes and a status line, mirroring one hardware set of the game.
@@ -41,7 +40,7 @@ public:
     void sCheckBoxClick(int n, bool checked);
 
 protected:
-    HardwareForm(Game &game, WindowSet &windows, HardwareSet set, const char *objectName,
+    HardwareForm(Game &game, HardwareSet set, const char *objectName,
                  QPoint position, QSize clientSize);
 
     void itemCheckedChanged(HardwareSet set, int n, bool checked) override;
@@ -50,7 +49,6 @@ protected:
     void statusChanged(HardwareSet set, std::string_view message) override;
 
     Game &m_game;
-    WindowSet &m_windows;
 
 private:
     const HardwareSet m_set;

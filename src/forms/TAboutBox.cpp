@@ -2,7 +2,6 @@
 
 #include "FrameWatch.h"
 #include "HyperLink.h"
-#include "WindowSet.h"
 
 #include "BackgroundDrag.h"
 #include "Fonts.h"
@@ -19,10 +18,9 @@
 
 namespace vornal::forms {
 
-TAboutBox::TAboutBox(WindowSet &windows)
+TAboutBox::TAboutBox()
     : QWidget(nullptr, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowCloseButtonHint)
-    , m_windows(windows)
 {
     setObjectName(QStringLiteral("AboutBox"));
     setWindowTitle(QStringLiteral("О программе"));

@@ -11,13 +11,12 @@ class TsLabel;
 namespace vornal::forms {
 
 class THyperLink;
-class WindowSet;
 
 // "О программе": product name, version, copyright and the author's address.
 class TAboutBox : public QWidget {
     Q_OBJECT
 public:
-    explicit TAboutBox(WindowSet &windows);
+    TAboutBox();
 
     platform::Translucency *translucency() const { return m_translucency; }
     platform::BackgroundDrag *drag() const { return m_drag; }
@@ -28,7 +27,6 @@ public:
 private:
     void centreOnScreen();
 
-    WindowSet &m_windows;
     platform::TsLabel *sLabel1 = nullptr;
     platform::TsLabel *sLabel2 = nullptr;
     platform::TsLabel *sLabel3 = nullptr;

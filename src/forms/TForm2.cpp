@@ -5,8 +5,8 @@
 
 namespace vornal::forms {
 
-TForm2::TForm2(Game &game, WindowSet &windows)
-    : HardwareForm(game, windows, HardwareSet::Basic, "Form2", {241, 337}, {840, 346})
+TForm2::TForm2(Game &game)
+    : HardwareForm(game, HardwareSet::Basic, "Form2", {241, 337}, {840, 346})
 {
     statusLabel()->setToolTip(QStringLiteral("Lo"));
     setProperty("showHint", true);

@@ -12,7 +12,7 @@ namespace vornal::forms {
 class TForm2 : public HardwareForm {
     Q_OBJECT
 public:
-    TForm2(Game &game, WindowSet &windows);
+    TForm2(Game &game);
 
 private:
     // Gives every pop-up hint of the program its look and timing.

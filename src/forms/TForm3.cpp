@@ -4,8 +4,8 @@
 
 namespace vornal::forms {
 
-TForm3::TForm3(Game &game, WindowSet &windows)
-    : HardwareForm(game, windows, HardwareSet::Additional, "Form3", {273, 567}, {840, 345})
+TForm3::TForm3(Game &game)
+    : HardwareForm(game, HardwareSet::Additional, "Form3", {273, 567}, {840, 345})
 {
     FormCreate();
 }

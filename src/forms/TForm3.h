@@ -8,7 +8,7 @@ namespace vornal::forms {
 class TForm3 : public HardwareForm {
     Q_OBJECT
 public:
-    TForm3(Game &game, WindowSet &windows);
+    TForm3(Game &game);
 
 private:
     void FormCreate();

@@ -1,7 +1,6 @@
 #include "TForm5.h"
 
 #include "FrameWatch.h"
-#include "WindowSet.h"
 
 #include "Fonts.h"
 #include "Translucency.h"
@@ -14,9 +13,8 @@ namespace {
 const QRect kOuter(244, 376, 622, 171);
 }
 
-TForm5::TForm5(WindowSet &windows)
+TForm5::TForm5()
     : QWidget(nullptr, Qt::Window)
-    , m_windows(windows)
 {
     setObjectName(QStringLiteral("Form5"));
     setWindowTitle(QStringLiteral("Справка"));

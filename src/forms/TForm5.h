@@ -9,18 +9,16 @@ class TsLabel;
 
 namespace vornal::forms {
 
-class WindowSet;
 
 // "Справка": how to play.
 class TForm5 : public QWidget {
     Q_OBJECT
 public:
-    explicit TForm5(WindowSet &windows);
+    TForm5();
 
     platform::Translucency *translucency() const { return m_translucency; }
 
 private:
-    WindowSet &m_windows;
     platform::TsLabel *sLabel1 = nullptr;
     platform::Translucency *m_translucency = nullptr;
 };

@@ -15,10 +15,10 @@ WindowSet::WindowSet(Game &game)
 {
     platform::installAccessibleWindows();
     Form1 = new TForm1(game, *this);
-    Form2 = new TForm2(game, *this);
-    Form3 = new TForm3(game, *this);
-    AboutBox = new TAboutBox(*this);
-    Form5 = new TForm5(*this);
+    Form2 = new TForm2(game);
+    Form3 = new TForm3(game);
+    AboutBox = new TAboutBox;
+    Form5 = new TForm5;
     for (QWidget *window : secondary())
         platform::markAsAccessibleWindow(window);
 }
