@@ -45,24 +45,37 @@ private slots:
     void iconHasDeviceSizedPixels();
 
 private:
+    static void addWindowRows();
+    QWidget *windowNamed(const QString &name) const;
+
     std::unique_ptr<test::App> m_app;
     double m_scale = 1;
 };
 
-void HighDpiTest::windowsScaleAsAWhole_data()
+void HighDpiTest::addWindowRows()
 {
     QTest::addColumn<QString>("name");
     for (const char *name : {"Form1", "Form2", "Form3", "AboutBox", "Form5"})
         QTest::newRow(name) << QString(name);
 }
 
+QWidget *HighDpiTest::windowNamed(const QString &name) const
+{
+    for (QWidget *w : m_app->windows->all())
+        if (w->objectName() == name)
+            return w;
+    return nullptr;
+}
+
+void HighDpiTest::windowsScaleAsAWhole_data()
+{
+    addWindowRows();
+}
+
 void HighDpiTest::windowsScaleAsAWhole()
 {
     QFETCH(QString, name);
-    QWidget *window = nullptr;
-    for (QWidget *w : m_app->windows->all())
-        if (w->objectName() == name)
-            window = w;
+    QWidget *window = windowNamed(name);
     QVERIFY(window);
     QCOMPARE(window->devicePixelRatioF(), m_scale);
     const QPixmap shot = window->grab();
@@ -75,18 +88,14 @@ void HighDpiTest::windowsScaleAsAWhole()
 
 void HighDpiTest::textsFit_data()
 {
-    QTest::addColumn<QString>("window");
-    for (const char *name : {"Form1", "Form2", "Form3", "AboutBox", "Form5"})
-        QTest::newRow(name) << QString(name);
+    addWindowRows();
 }
 
 void HighDpiTest::textsFit()
 {
-    QFETCH(QString, window);
-    QWidget *top = nullptr;
-    for (QWidget *w : m_app->windows->all())
-        if (w->objectName() == window)
-            top = w;
+    QFETCH(QString, name);
+    QWidget *top = windowNamed(name);
+    QVERIFY(top);
     QStringList clipped;
     for (QWidget *c : top->findChildren<QWidget *>()) {
         if (!c->isVisibleTo(top))
