@@ -7,7 +7,7 @@ VORNAL_BUILD=${VORNAL_BUILD:-$VORNAL_ROOT/build}
 # Everything the build, the game and the tests need, from Debian.
 VORNAL_PACKAGES=(
     cmake ninja-build g++ pkg-config
-    qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev qt6-translations-l10n
+    qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev libfontconfig-dev qt6-translations-l10n
     libgtest-dev libbenchmark-dev
     at-spi2-core python3-pyatspi dbus weston qt6-wayland
     fonts-dejavu-core fonts-liberation2
