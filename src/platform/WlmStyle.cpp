@@ -1,12 +1,62 @@
 #include "WlmStyle.h"
 
+#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QStyleFactory>
 #include <QStyleOption>
 #include <QWidget>
 
 namespace vornal::platform {
+
+namespace {
+
+// The menu bar's overflow button: a double chevron drawn at whatever size is
+// asked. Fusion's own is a bitmap, and loading it would wake Qt's image
+// plugins while the first window is still being built.
+class ChevronIconEngine : public QIconEngine {
+public:
+    explicit ChevronIconEngine(Qt::Orientation orientation)
+        : m_orientation(orientation)
+    {
+    }
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State /*state*/) override
+    {
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        const qreal side = qMin(rect.width(), rect.height());
+        QPen pen(mode == QIcon::Disabled ? QColor(150, 160, 178) : WlmStyle::textColor(),
+                 qMax<qreal>(1.0, side / 10.0), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        painter->setPen(pen);
+        painter->translate(QRectF(rect).center());
+        if (m_orientation == Qt::Vertical)
+            painter->rotate(90);
+        const qreal h = side * 0.2;
+        for (const qreal x : {-side * 0.15, side * 0.15}) {
+            const QPointF points[] = {{x - h / 2, -h}, {x + h / 2, 0}, {x - h / 2, h}};
+            painter->drawPolyline(points, 3);
+        }
+        painter->restore();
+    }
+
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        QPixmap pixmap(size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        paint(&painter, QRect(QPoint(0, 0), size), mode, state);
+        return pixmap;
+    }
+
+    QIconEngine *clone() const override { return new ChevronIconEngine(m_orientation); }
+
+private:
+    Qt::Orientation m_orientation;
+};
+
+} // namespace
 
 WlmStyle::WlmStyle()
     : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion")))
@@ -48,6 +98,19 @@ QPalette WlmStyle::standardPalette() const
 void WlmStyle::polish(QWidget *widget)
 {
     QProxyStyle::polish(widget);
+}
+
+QIcon WlmStyle::standardIcon(StandardPixmap standardIcon, const QStyleOption *option,
+                             const QWidget *widget) const
+{
+    switch (standardIcon) {
+    case SP_ToolBarHorizontalExtensionButton:
+        return QIcon(new ChevronIconEngine(Qt::Horizontal));
+    case SP_ToolBarVerticalExtensionButton:
+        return QIcon(new ChevronIconEngine(Qt::Vertical));
+    default:
+        return QProxyStyle::standardIcon(standardIcon, option, widget);
+    }
 }
 
 int WlmStyle::styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
