@@ -11,8 +11,13 @@
 
 int main(int argc, char *argv[])
 {
+    // Overlaps the slowest part of the first frame with Qt's own start.
+    vornal::platform::fonts::ConfigurationPreload fontConfiguration;
     // The game takes nothing from its command line, not even Qt's own options.
     int qtArgc = argc > 0 ? 1 : 0;
+    // The menu bar is drawn in the window; without this Qt would first ask
+    // the session bus, and wait for it, whether a global menu bar exists.
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
     QApplication app(qtArgc, argv);
     QApplication::setApplicationName(QStringLiteral("vornal"));
     QApplication::setApplicationVersion(QStringLiteral("3.0"));
@@ -28,8 +33,9 @@ int main(int argc, char *argv[])
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setFont(vornal::platform::fonts::msSansSerif(11));
 
+    fontConfiguration.wait();
     vornal::Game game;
-    vornal::forms::WindowSet windows(game);
+    vornal::forms::WindowSet windows(game, vornal::forms::WindowSet::Creation::AfterFirstFrame);
     QObject::connect(windows.Form1, &vornal::forms::TForm1::finished, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);
     // A request to terminate closes the main window the ordinary way: it

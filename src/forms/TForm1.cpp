@@ -67,7 +67,6 @@ TForm1::TForm1(Game &game, WindowSet &windows, QWidget *parent)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Ворналь"));
-    setWindowIcon(appWindowIcon(devicePixelRatioF()));
     setFont(platform::fonts::msSansSerif(11));
 
     sSkinManager1 = new platform::SkinManager(this);
@@ -87,9 +86,7 @@ TForm1::TForm1(Game &game, WindowSet &windows, QWidget *parent)
     m_translucency = new platform::Translucency(this, 0);
     m_drag = new platform::BackgroundDrag(this, centralWidget());
 
-    createTray();
     m_game.addObserver(this);
-    FormCreate();
 
     move(488, 150);
 }
@@ -117,12 +114,16 @@ void TForm1::createMenus()
         namedAction(sub->menuAction(), entry.name);
         const Profession profession = entry.profession;
         QAction *basic = namedAction(sub->addAction(QStringLiteral("Обычное железо")), entry.basicItem);
-        connect(basic, &QAction::triggered, this,
-                [this, profession] { m_game.loadPointTable(HardwareSet::Basic, profession); });
+        connect(basic, &QAction::triggered, this, [this, profession] {
+            m_windows.complete();
+            m_game.loadPointTable(HardwareSet::Basic, profession);
+        });
         QAction *additional =
             namedAction(sub->addAction(QStringLiteral("Дополнительное железо")), entry.additionalItem);
-        connect(additional, &QAction::triggered, this,
-                [this, profession] { m_game.loadPointTable(HardwareSet::Additional, profession); });
+        connect(additional, &QAction::triggered, this, [this, profession] {
+            m_windows.complete();
+            m_game.loadPointTable(HardwareSet::Additional, profession);
+        });
     }
 
     QAction *about = namedAction(MainMenu1->addAction(QStringLiteral("О программе")), "N15");
@@ -200,6 +201,19 @@ void TForm1::createControls()
     setFixedSize(kClientWidth, kClientHeight + MainMenu1->sizeHint().height());
 }
 
+void TForm1::createWindowIcon()
+{
+    setWindowIcon(appWindowIcon(devicePixelRatioF()));
+}
+
+void TForm1::createTrayIcon()
+{
+    if (CoolTrayIcon1)
+        return;
+    createTray();
+    FormCreate();
+}
+
 void TForm1::createTray()
 {
     PopupMenu1 = new QMenu(this);
@@ -249,6 +263,7 @@ void TForm1::sTrackBar1Change()
 {
     // The player's choice wins over a fade-in still running.
     destroyFadeTimer();
+    m_windows.complete();
     const auto level = static_cast<quint8>(sTrackBar1->position());
     for (QWidget *window : m_windows.all())
         if (platform::Translucency *t = platform::Translucency::of(window))
@@ -257,16 +272,19 @@ void TForm1::sTrackBar1Change()
 
 void TForm1::sBitBtn1Click()
 {
+    m_windows.complete();
     m_game.resetScore();
 }
 
 void TForm1::sBitBtn2Click()
 {
+    m_windows.complete();
     showWindow(m_windows.Form5);
 }
 
 void TForm1::N15Click()
 {
+    m_windows.complete();
     showWindow(m_windows.AboutBox);
 }
 

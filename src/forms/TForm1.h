@@ -42,6 +42,14 @@ public:
     // The fade-in timer; null once the fade-in has ended.
     QTimer *fadeTimer() const { return Timer1.data(); }
     bool isClosing() const { return m_closing; }
+    // The fade-out is over: the program is ending.
+    bool isClosed() const { return m_closed; }
+
+    // The tray icon with its menu, and the window icon. Nothing the first
+    // frame shows depends on them, so the program adds them after it; the
+    // tray icon is null until then.
+    void createTrayIcon();
+    void createWindowIcon();
 
     // Handlers, named after the events they serve.
     void Timer1Timer();

@@ -15,12 +15,22 @@ class TForm2;
 class TForm3;
 class TAboutBox;
 class TForm5;
+class StartUpStages;
 
 // The program's five windows, each created once, in this order, and kept
 // until the end; handlers reach the other windows through these names.
 class WindowSet {
 public:
-    explicit WindowSet(Game &game);
+    enum class Creation {
+        // All five, with the main window's icons, in the constructor.
+        AllAtOnce,
+        // The main window in the constructor, its icons once it has shown
+        // its first frame, the other four once it has faded in, one per turn
+        // of the event loop: nothing the player cannot see yet delays it.
+        AfterFirstFrame,
+    };
+
+    explicit WindowSet(Game &game, Creation creation = Creation::AllAtOnce);
     ~WindowSet();
     WindowSet(const WindowSet &) = delete;
     WindowSet &operator=(const WindowSet &) = delete;
@@ -31,10 +41,27 @@ public:
     TAboutBox *AboutBox = nullptr;
     TForm5 *Form5 = nullptr;
 
-    // All five in creation order.
+    // Creates at once whatever is still missing. Every command that reaches
+    // the game or another window calls it first.
+    void complete();
+    bool isComplete() const;
+
+    // Those created so far, in creation order.
     QList<QWidget *> all() const;
-    // The four that hide and return with the main window.
+    // The ones of those that hide and return with the main window.
     QList<QWidget *> secondary() const;
+
+private:
+    friend class StartUpStages;
+    // Takes the next step of the creation; false when nothing was left.
+    bool createNext();
+    // Whether the next step is one of the main window's icons.
+    bool iconsPending() const { return m_next < Step::Form2; }
+
+    Game &m_game;
+    // The creation steps after the main window, in order.
+    enum class Step { TrayIconImages, TrayIcon, WindowIcon, Form2, Form3, AboutBox, Form5, Done };
+    Step m_next = Step::TrayIconImages;
 };
 
 // Makes a window visible and brings it to the front; never modal, never recreated.

@@ -1,0 +1,212 @@
+// The program's own start: the main window first, its tray icon once it has
+// been painted, the other windows once it has faded in, and any command that
+// needs them before then gets them at once.
+
+#include "Game.h"
+#include "TAboutBox.h"
+#include "TForm1.h"
+#include "TForm2.h"
+#include "TForm3.h"
+#include "TForm5.h"
+#include "TestSupport.h"
+#include "WindowSet.h"
+
+#include "Translucency.h"
+#include "TrayIcon.h"
+#include "TsBitBtn.h"
+#include "TsLabel.h"
+#include "TsTrackBar.h"
+
+#include <QAction>
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace vornal;
+using vornal::test::child;
+
+class StartUpTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void allAtOnceHasEverythingAtOnce();
+    void onlyTheMainWindowBeforeItsFirstFrame();
+    void restFollowsTheFadeInInCreationOrder();
+    void commandBeforeTheRestExists_data();
+    void commandBeforeTheRestExists();
+    void closeBeforeTheRestExistsCreatesNothingMore_data();
+    void closeBeforeTheRestExistsCreatesNothingMore();
+    void unpaintedMainWindowStillGetsTheRest();
+
+private:
+    forms::TForm1 *form1() const { return m_windows->Form1; }
+    void startStaged()
+    {
+        m_windows = std::make_unique<forms::WindowSet>(*m_game, forms::WindowSet::Creation::AfterFirstFrame);
+    }
+    // Which parts exist, in creation order: tray icon, then the four windows.
+    QString created() const
+    {
+        QString parts;
+        if (form1()->trayIcon())
+            parts += 'T';
+        if (m_windows->Form2)
+            parts += '2';
+        if (m_windows->Form3)
+            parts += '3';
+        if (m_windows->AboutBox)
+            parts += 'A';
+        if (m_windows->Form5)
+            parts += '5';
+        return parts;
+    }
+
+    std::unique_ptr<Game> m_game;
+    std::unique_ptr<forms::WindowSet> m_windows;
+};
+
+void StartUpTest::init()
+{
+    m_game = std::make_unique<Game>();
+}
+
+void StartUpTest::cleanup()
+{
+    m_windows.reset();
+    m_game.reset();
+}
+
+void StartUpTest::allAtOnceHasEverythingAtOnce()
+{
+    m_windows = std::make_unique<forms::WindowSet>(*m_game);
+    QVERIFY(m_windows->isComplete());
+    QCOMPARE(created(), QString("T23A5"));
+    QCOMPARE(m_windows->all().size(), 5);
+    QVERIFY(!form1()->windowIcon().isNull());
+}
+
+void StartUpTest::onlyTheMainWindowBeforeItsFirstFrame()
+{
+    startStaged();
+    QVERIFY(!m_windows->isComplete());
+    QCOMPARE(created(), QString());
+    QCOMPARE(m_windows->all(), QList<QWidget *>{form1()});
+    QVERIFY(m_windows->secondary().isEmpty());
+    // Nothing the first frame shows is missing.
+    QVERIFY(form1()->fadeTimer());
+    QVERIFY(child<platform::TsBitBtn>(form1(), "sBitBtn1"));
+    QVERIFY(form1()->windowIcon().isNull());
+}
+
+void StartUpTest::restFollowsTheFadeInInCreationOrder()
+{
+    startStaged();
+    forms::showWindow(form1());
+    QVERIFY(QTest::qWaitForWindowExposed(form1()));
+    const QString order = "T23A5";
+    QStringList seen{created()};
+    QElapsedTimer clock;
+    clock.start();
+    while (!m_windows->isComplete() && clock.elapsed() < 5000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        const QString now = created();
+        // The tray icon at once, for a minimise during the fade-in; the
+        // windows after it, since one under construction would delay its ticks.
+        if (form1()->fadeTimer())
+            QVERIFY2(now.size() <= 1, qPrintable(now));
+        QVERIFY2(order.startsWith(now), qPrintable(now));
+        if (now != seen.last())
+            seen << now;
+    }
+    QVERIFY(m_windows->isComplete());
+    QVERIFY(seen.contains("T"));
+    // One part per turn of the event loop, so the player's input gets in between.
+    QVERIFY2(seen.size() >= 3, qPrintable(seen.join(',')));
+    QVERIFY(!form1()->windowIcon().isNull());
+    QVERIFY(form1()->trayIcon()->iconVisible());
+    QVERIFY(form1()->trayIcon()->minimizeToTray());
+    for (QWidget *window : m_windows->secondary()) {
+        QVERIFY(!window->isVisible());
+        QCOMPARE(platform::Translucency::of(window)->alphaBlendValue(), quint8(240));
+    }
+}
+
+void StartUpTest::commandBeforeTheRestExists_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("writer, basic hardware") << "N5" << "Form2";
+    QTest::newRow("programmer, additional hardware") << "N14" << "Form3";
+    QTest::newRow("about") << "N15" << "AboutBox";
+    QTest::newRow("help button") << "sBitBtn2" << "Form5";
+    QTest::newRow("reset button") << "sBitBtn1" << "";
+    QTest::newRow("translucency track bar") << "sTrackBar1" << "";
+}
+
+void StartUpTest::commandBeforeTheRestExists()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, shown);
+    startStaged();
+    forms::showWindow(form1());
+    if (command.startsWith("sBitBtn")) {
+        QTest::mouseClick(child<platform::TsBitBtn>(form1(), command), Qt::LeftButton);
+    } else if (command == "sTrackBar1") {
+        QTest::keyClick(child<platform::TsTrackBar>(form1(), command), Qt::Key_PageDown);
+    } else {
+        child<QAction>(form1(), command)->trigger();
+    }
+    QVERIFY(m_windows->isComplete());
+    for (QWidget *window : m_windows->secondary())
+        QCOMPARE(window->isVisible(), window->objectName() == shown);
+    if (command == "N5")
+        QVERIFY(m_windows->Form2->statusLabel()->text() != QString("sLabel1"));
+    if (command == "sTrackBar1") {
+        const int level = child<platform::TsTrackBar>(form1(), command)->position();
+        QVERIFY(level != 240);
+        for (QWidget *window : m_windows->all())
+            QCOMPARE(int(platform::Translucency::of(window)->alphaBlendValue()), level);
+    }
+    // Later steps find nothing left to do and create nothing twice.
+    const QList<QWidget *> windows = m_windows->all();
+    QTest::qWait(400);
+    QCOMPARE(m_windows->all(), windows);
+}
+
+void StartUpTest::closeBeforeTheRestExistsCreatesNothingMore_data()
+{
+    QTest::addColumn<bool>("painted");
+    QTest::newRow("before the first frame") << false;
+    QTest::newRow("during the fade-in") << true;
+}
+
+void StartUpTest::closeBeforeTheRestExistsCreatesNothingMore()
+{
+    QFETCH(bool, painted);
+    startStaged();
+    QSignalSpy finished(form1(), &forms::TForm1::finished);
+    forms::showWindow(form1());
+    if (painted)
+        QVERIFY(QTest::qWaitForWindowExposed(form1()));
+    QVERIFY(form1()->close());
+    QCOMPARE(finished.size(), 1);
+    QTest::qWait(1500);
+    QCOMPARE(created(), QString());
+    QVERIFY(!form1()->isVisible());
+    QCOMPARE(finished.size(), 1);
+}
+
+void StartUpTest::unpaintedMainWindowStillGetsTheRest()
+{
+    startStaged();
+    // Never shown, so never painted: the rest comes anyway, a little later.
+    QTRY_VERIFY_WITH_TIMEOUT(m_windows->isComplete(), 5000);
+    QVERIFY(!form1()->isVisible());
+    QCOMPARE(created(), QString("T23A5"));
+}
+
+QTEST_MAIN(StartUpTest)
+#include "StartUpTest.moc"
