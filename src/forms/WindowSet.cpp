@@ -64,7 +64,7 @@ private:
             createTheRest();
             return;
         }
-        // Connected after the fade's own handler, so it runs after the step.
+        // Connected after the fade's own handler: it runs once the new level is set.
         m_tick = connect(fade, &QTimer::timeout, this, [this] {
             QTimer::singleShot(0, this, &StartUpStages::iconStep);
         });
