@@ -4,17 +4,29 @@
 VORNAL_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 VORNAL_BUILD=${VORNAL_BUILD:-$VORNAL_ROOT/build}
 
-# Everything the build, the game and the tests need, from Debian.
-VORNAL_PACKAGES=(
+# What the scripts install, from Debian, in three lists:
+# - building and running the game (scripts/run installs only these when
+#   there is a display);
+# - the private virtual desktop of scripts/desktop-session (scripts/run adds
+#   these when there is none);
+# - everything else the tests, the static analysis and the benchmarks use.
+#   New test tools go at the end of VORNAL_TEST_PACKAGES.
+VORNAL_BUILD_PACKAGES=(
     cmake ninja-build g++ pkg-config
-    qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev libfontconfig-dev qt6-translations-l10n
+    qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev libfontconfig-dev
+    qt6-translations-l10n fonts-dejavu-core fonts-liberation2
+)
+VORNAL_DESKTOP_PACKAGES=(
+    xvfb xauth openbox xcompmgr trayer xdotool x11-utils imagemagick
+)
+VORNAL_TEST_PACKAGES=(
     libgtest-dev libbenchmark-dev
     at-spi2-core python3-pyatspi dbus weston qt6-wayland
-    fonts-dejavu-core fonts-liberation2
-    xvfb xauth openbox xcompmgr trayer xdotool x11-utils x11-apps x11-xserver-utils imagemagick
-    dpkg-dev desktop-file-utils appstream
+    x11-apps x11-xserver-utils
+    file dpkg-dev desktop-file-utils appstream
     valgrind strace clang-tidy cppcheck
 )
+VORNAL_PACKAGES=("${VORNAL_BUILD_PACKAGES[@]}" "${VORNAL_DESKTOP_PACKAGES[@]}" "${VORNAL_TEST_PACKAGES[@]}")
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then
@@ -36,13 +48,25 @@ ensure_packages() {
     done
     [ ${#missing[@]} -eq 0 ] && return 0
     echo "Installing: ${missing[*]}"
-    as_root apt-get update -qq
-    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    # Another apt or dpkg (an unattended upgrade, a second terminal) may hold
+    # the lock for a while: wait for it rather than fail.
+    local apt=(apt-get -o DPkg::Lock::Timeout=600)
+    as_root "${apt[@]}" update -qq
+    as_root env DEBIAN_FRONTEND=noninteractive "${apt[@]}" install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-configure_and_build() {
-    local jobs
-    jobs=$(nproc 2>/dev/null || echo 2)
+configure_tree() { # cmake options...
     cmake -S "$VORNAL_ROOT" -B "$VORNAL_BUILD" -G Ninja "$@"
-    cmake --build "$VORNAL_BUILD" --parallel "$jobs"
+}
+
+build_tree() { # [targets...]; without any, everything
+    local jobs targets=()
+    jobs=$(nproc 2>/dev/null || echo 2)
+    [ $# -gt 0 ] && targets=(--target "$@")
+    cmake --build "$VORNAL_BUILD" --parallel "$jobs" "${targets[@]}"
+}
+
+configure_and_build() { # cmake options...
+    configure_tree "$@"
+    build_tree
 }
