@@ -310,6 +310,20 @@ void TForm1::closeEvent(QCloseEvent *event)
     emit finished();
 }
 
+void TForm1::changeEvent(QEvent *event)
+{
+    // Minimised in the first frames, before the start-up has made the tray
+    // icon: it is made now, so the window goes to the tray all the same
+    // rather than stay on the taskbar.
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && !CoolTrayIcon1 && !m_closing &&
+        !m_closed) {
+        m_windows.createMainWindowIcons();
+        if (CoolTrayIcon1)
+            CoolTrayIcon1->mainWindowMinimized();
+    }
+    QMainWindow::changeEvent(event);
+}
+
 bool TForm1::eventFilter(QObject *watched, QEvent *event)
 {
     // Qt accepts a close of a window that is already closing without asking

@@ -172,6 +172,12 @@ void WindowSet::complete()
     }
 }
 
+void WindowSet::createMainWindowIcons()
+{
+    while (iconsPending())
+        createNext();
+}
+
 bool WindowSet::isComplete() const
 {
     return m_next == Step::Done;

@@ -45,6 +45,9 @@ public:
     // the game or another window calls it first.
     void complete();
     bool isComplete() const;
+    // Creates at once the main window's icons, the tray icon among them, if
+    // they are still missing: a minimise needs the tray icon there.
+    void createMainWindowIcons();
 
     // Those created so far, in creation order.
     QList<QWidget *> all() const;

@@ -137,16 +137,21 @@ void TrayIcon::showMainWindow()
     windowSystem::raise(m_mainWindow);
 }
 
+void TrayIcon::mainWindowMinimized()
+{
+    if (!m_mainWindow || !m_mainWindow->isMinimized() || !m_minimizeToTray || !hostAvailable())
+        return;
+    // Hide once the window system has finished minimising.
+    QTimer::singleShot(0, this, [this] {
+        if (m_mainWindow && m_mainWindow->isMinimized())
+            sendToTray();
+    });
+}
+
 bool TrayIcon::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_mainWindow && event->type() == QEvent::WindowStateChange && m_minimizeToTray &&
-        m_mainWindow->isMinimized() && hostAvailable()) {
-        // Hide once the window system has finished minimising.
-        QTimer::singleShot(0, this, [this] {
-            if (m_mainWindow && m_mainWindow->isMinimized())
-                sendToTray();
-        });
-    }
+    if (watched == m_mainWindow && event->type() == QEvent::WindowStateChange)
+        mainWindowMinimized();
     return QObject::eventFilter(watched, event);
 }
 

@@ -50,6 +50,10 @@ public:
     // visible and in front.
     void showMainWindow();
 
+    // The main window was minimised before this icon was watching it (the
+    // icon is created after the window): treated as if it had seen it.
+    void mainWindowMinimized();
+
     // What a click on the icon means, as the host reports it.
     void handleActivation(QSystemTrayIcon::ActivationReason reason);
 

@@ -10,13 +10,46 @@
 #include "TrayIcon.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <utility>
 
 using namespace vornal;
 using vornal::test::child;
+
+namespace {
+
+// Runs an action once a window has been painted for the first time, queued
+// as the program's start-up queues its own steps, and ahead of them.
+class AfterFirstPaint : public QObject {
+public:
+    AfterFirstPaint(QWidget *window, std::function<void()> action)
+        : m_action(std::move(action))
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && m_action) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, this, std::exchange(m_action, {}));
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_action;
+};
+
+} // namespace
 
 // On a real X desktop with a notification-area host.
 class TrayTest : public QObject {
@@ -42,6 +75,8 @@ private slots:
     void minimiseSendsEveryWindowToTrayAndDoubleClickRestores();
     void singleClickDoesNothingOnX11Hosts();
     void exitFromTrayWhileHidden();
+    void minimiseDuringStartUpGoesToTray_data();
+    void minimiseDuringStartUpGoesToTray();
 
 private:
     forms::TForm1 *form1() const { return m_app->windows->Form1; }
@@ -113,6 +148,56 @@ void TrayTest::exitFromTrayWhileHidden()
     QCOMPARE(finished.size(), 1);
     QVERIFY(!shownDuringFade);
     QCOMPARE(form1()->translucency()->alphaBlendValue(), quint8(0));
+}
+
+
+void TrayTest::minimiseDuringStartUpGoesToTray_data()
+{
+    QTest::addColumn<bool>("waitForIcon");
+    QTest::newRow("right after the first frame, before the tray icon") << false;
+    QTest::newRow("once the tray icon is there") << true;
+}
+
+void TrayTest::minimiseDuringStartUpGoesToTray()
+{
+    QFETCH(bool, waitForIcon);
+    // The program's own start: the main window alone, the rest after its first frame.
+    m_app->windows.reset();
+    m_app->windows = std::make_unique<forms::WindowSet>(*m_app->game, forms::WindowSet::Creation::AfterFirstFrame);
+    forms::TForm1 *form = form1();
+    bool painted = false;
+    bool iconAtMinimise = false;
+    AfterFirstPaint watch(form, [&] {
+        painted = true;
+        if (!waitForIcon) {
+            iconAtMinimise = form->trayIcon() != nullptr;
+            form->showMinimized();
+        }
+    });
+    forms::showWindow(form);
+    QTRY_VERIFY_WITH_TIMEOUT(painted, 5000);
+    if (waitForIcon) {
+        QTRY_VERIFY_WITH_TIMEOUT(form->trayIcon(), 5000);
+        iconAtMinimise = true;
+        form->showMinimized();
+    }
+    QCOMPARE(iconAtMinimise, waitForIcon);
+
+    QTRY_VERIFY_WITH_TIMEOUT(form->trayIcon() && form->trayIcon()->isInTray(), 5000);
+    QTRY_VERIFY(!form->isVisible());
+    // The rest of the start-up follows and leaves it in the tray.
+    QTRY_VERIFY_WITH_TIMEOUT(m_app->windows->isComplete(), 5000);
+    QTRY_VERIFY(!form->fadeTimer());
+    QVERIFY(!form->isVisible());
+    QVERIFY(form->trayIcon()->isInTray());
+    for (QWidget *window : m_app->windows->secondary())
+        QVERIFY(!window->isVisible());
+
+    form->trayIcon()->handleActivation(QSystemTrayIcon::DoubleClick);
+    QTRY_VERIFY(form->isVisible());
+    QVERIFY(!form->isMinimized());
+    QVERIFY(!form->trayIcon()->isInTray());
+    QCOMPARE(form->translucency()->alphaBlendValue(), quint8(240));
 }
 
 QTEST_MAIN(TrayTest)
