@@ -25,6 +25,7 @@ VORNAL_TEST_PACKAGES=(
     x11-apps x11-xserver-utils
     file dpkg-dev desktop-file-utils appstream
     valgrind strace clang-tidy cppcheck
+    haskell-status-notifier-item-utils haskell-gtk-sni-tray-utils python3-dbus
 )
 VORNAL_PACKAGES=("${VORNAL_BUILD_PACKAGES[@]}" "${VORNAL_DESKTOP_PACKAGES[@]}" "${VORNAL_TEST_PACKAGES[@]}")
 
