@@ -105,20 +105,25 @@ else
     fail '"О программе" in the host'"'"'s menu opens About'
 fi
 
+help=$(visible "Справка") about=$(visible "О программе")
+# By window, not by search: a search that meets a window going away fails,
+# and an empty answer would look like a hidden window.
+mapped() { xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
+all_hidden() { local w; for w in "$main" "$help" "$about"; do ! mapped "$w" || return 1; done; }
+all_shown() { local w; for w in "$main" "$help" "$about"; do mapped "$w" || return 1; done; }
 in_client_list() { xprop -root _NET_CLIENT_LIST | grep -Eq "$(printf '0x%x' "$main")(,|\$)"; }
+not_in_client_list() { ! in_client_list; }
 for round in 1 2; do
     xdotool windowminimize "$main"
-    if wait_for 5 sh -c "[ -z \"\$(xdotool search --onlyvisible --name '^(Ворналь|Справка|О программе)\$')\" ]"; then
+    if wait_for 5 all_hidden; then
         ok "round $round: a minimise sends the main window, Help and About to the tray"
     else
         fail "round $round: a minimise sends the main window, Help and About to the tray"
     fi
-    if in_client_list; then fail "round $round: no taskbar entry is left"; else ok "round $round: no taskbar entry is left"; fi
+    if wait_for 5 not_in_client_list; then ok "round $round: no taskbar entry is left"; else fail "round $round: no taskbar entry is left"; fi
     # One left click on the icon is one activation, and that brings it all back.
     click_icon 1
-    if wait_for 5 sh -c "xdotool search --onlyvisible --name '^Ворналь\$' | grep -q . &&
-            xdotool search --onlyvisible --name '^Справка\$' | grep -q . &&
-            xdotool search --onlyvisible --name '^О программе\$' | grep -q ."; then
+    if wait_for 5 all_shown; then
         ok "round $round: one click on the icon in the host restores all three windows"
     else
         fail "round $round: one click on the icon in the host restores all three windows"
