@@ -7,6 +7,7 @@
 #include "BackgroundDrag.h"
 #include "Fonts.h"
 #include "Translucency.h"
+#include "WindowPlacement.h"
 #include "TsCheckBox.h"
 #include "TsGroupBox.h"
 #include "TsLabel.h"
@@ -40,7 +41,7 @@ HardwareForm::HardwareForm(Game &game, HardwareSet set, const char *objectName,
     setWindowTitle(qs(catalog::setInfo(set).windowCaption));
     setFont(platform::fonts::msSansSerif(11));
     setFixedSize(clientSize);
-    move(position);
+    new platform::WindowPlacement(this, position);
 
     QWidget *previous = nullptr;
     for (int k = 1; k <= kCategoriesPerSet; ++k) {
