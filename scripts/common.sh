@@ -12,6 +12,7 @@ VORNAL_PACKAGES=(
     at-spi2-core python3-pyatspi dbus weston qt6-wayland
     fonts-dejavu-core fonts-liberation2
     xvfb xauth openbox xcompmgr trayer xdotool x11-utils x11-apps x11-xserver-utils imagemagick
+    python3-xlib
     dpkg-dev desktop-file-utils appstream
     valgrind strace clang-tidy cppcheck
 )

@@ -12,6 +12,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cmath>
 
 namespace vornal::platform {
 
@@ -33,6 +34,18 @@ int fitAxis(int position, int length, int areaStart, int areaLength)
 qint64 areaOf(const QRect &r)
 {
     return r.isEmpty() ? 0 : qint64(r.width()) * r.height();
+}
+
+// At a fractional scale Qt rounds every logical length to device pixels,
+// and a frame that ends on the area's last logical pixel can end one device
+// pixel past the screen: such areas lose their last logical pixel.
+QRect usableArea(const QScreen *screen)
+{
+    QRect area = screen->availableGeometry();
+    const qreal ratio = screen->devicePixelRatio();
+    if (!qFuzzyCompare(ratio, std::round(ratio)))
+        area.adjust(0, 0, -1, -1);
+    return area;
 }
 
 } // namespace
@@ -86,12 +99,12 @@ Screens currentScreens()
     Screens screens;
     const QList<QScreen *> all = QGuiApplication::screens();
     for (const QScreen *screen : all)
-        screens.areas.append(screen->availableGeometry());
+        screens.areas.append(usableArea(screen));
     const QScreen *pointer = QGuiApplication::screenAt(QCursor::pos());
     if (!pointer)
         pointer = QGuiApplication::primaryScreen();
     if (pointer)
-        screens.underPointer = pointer->availableGeometry();
+        screens.underPointer = usableArea(pointer);
     return screens;
 }
 
