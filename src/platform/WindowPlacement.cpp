@@ -246,7 +246,13 @@ bool WindowPlacement::eventFilter(QObject *watched, QEvent *event)
         return QObject::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::Show:
-        if (watched == m_window && !framed(m_window)) {
+        if (watched != m_window || event->spontaneous())
+            break;
+        if (framed(m_window)) {
+            // Known once the window exists, where the platform draws frames
+            // itself; the place before the show could only guess it.
+            QTimer::singleShot(0, this, &WindowPlacement::placeAgain);
+        } else {
             m_awaitingFrame = true;
             // A frame around a window that keeps its client position moves
             // nothing, so Qt sends no event for it; the first exposure follows.
