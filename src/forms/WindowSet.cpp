@@ -144,6 +144,8 @@ bool WindowSet::createNext()
         break;
     case Step::WindowIcon:
         Form1->createWindowIcon();
+        for (QWidget *window : secondary())
+            window->setWindowIcon(Form1->windowIcon());
         break;
     case Step::Form2:
         created = Form2 = new TForm2(m_game);

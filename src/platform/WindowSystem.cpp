@@ -11,7 +11,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
 #ifdef VORNAL_HAVE_XCB
@@ -52,13 +54,20 @@ xcb_window_t rootOf(xcb_connection_t *connection)
     return it.rem > 0 ? it.data->root : XCB_NONE;
 }
 
+// Asked once each: a program has one connection to the X server.
 xcb_atom_t atom(xcb_connection_t *connection, const char *name)
 {
+    static std::map<std::string, xcb_atom_t> known;
+    const auto found = known.find(name);
+    if (found != known.end())
+        return found->second;
     const xcb_intern_atom_cookie_t cookie =
         xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name);
     xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(connection, cookie, nullptr);
     const xcb_atom_t result = reply ? reply->atom : XCB_NONE;
     std::free(reply);
+    if (result != XCB_NONE)
+        known.emplace(name, result);
     return result;
 }
 

@@ -114,9 +114,18 @@ def inside(frame, area):
     return x >= ax and y >= ay and x + w <= ax + aw and y + h <= ay + ah
 
 
+def on_screen(frame, screen):
+    """Wholly inside, or along a side longer than the screen at its start."""
+    x, y, w, h = frame
+    sw, sh = screen
+    return (x == 0 if w > sw else 0 <= x <= sw - w) and (y == 0 if h > sh else 0 <= y <= sh - h)
+
+
 def check_on_screen(title, win, designed=None):
     """Wholly on the screen when it fits; at its designed place when it fits there."""
     sw, sh = desk.screen_size()
+    # Time for the program to follow a change of the screen.
+    wait_for(lambda: on_screen(desk.frame(win)[0], (sw, sh)), 3)
     frame = settled_frame(win)
     x, y, w, h = frame
     if w <= sw and h <= sh:
@@ -337,8 +346,6 @@ def cases_shrink():
         return
     for title, win in ((MAIN, main), (FORM2, form2)):
         if win:
-            wait_for(lambda: inside(desk.frame(win)[0], (0, 0) + small) or
-                     desk.frame(win)[0][1] == 0, 3)
             check_on_screen(title, win)
             check_reachable(title, win)
     if about:
@@ -348,6 +355,9 @@ def cases_shrink():
     form3 = command(main, FORM3)
     if form3:
         check_on_screen(FORM3, form3)
+    if not desk.have_wm():
+        report.check("without a window manager no window is given a desktop", [],
+                     [desk.title(w) for w in desk.windows_of(game.pid) if desk.prop(w, "_NET_WM_DESKTOP")])
     if desk.have_wm():
         report.begin("a tray restore on the shrunk screen")
         xdotool("windowminimize", main.id)
