@@ -7,10 +7,10 @@
 #include "BackgroundDrag.h"
 #include "Fonts.h"
 #include "Translucency.h"
-#include "WindowPlacement.h"
 #include "TsCheckBox.h"
 #include "TsGroupBox.h"
 #include "TsLabel.h"
+#include "WindowPlacement.h"
 #include "WlmStyle.h"
 
 namespace vornal::forms {

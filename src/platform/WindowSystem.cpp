@@ -5,10 +5,10 @@
 #include <QDrag>
 #include <QEvent>
 #include <QGuiApplication>
-#include <QScreen>
 #include <QWidget>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <map>

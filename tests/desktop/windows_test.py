@@ -12,6 +12,7 @@ Every group ends the program with SIGTERM: code 0 within its usual time,
 nothing printed."""
 
 import os
+import shutil
 import signal
 import subprocess
 import sys
@@ -422,4 +423,5 @@ finally:
     if game and game.running():
         report.fail("nothing left running", "the program ended", "still running")
         game.kill()
+    shutil.rmtree(tmp, ignore_errors=True)
 sys.exit(report.finish())
