@@ -2,7 +2,8 @@
 """The game's windows on a real X desktop, checked from outside: on screen
 at every scale, one taskbar button and the program's icon everywhere, the
 Help window never stranded, restores onto the virtual desktop the player is
-on, and screens that shrink while the game runs.
+on, screens that shrink and a monitor unplugged while the game runs, and a
+press held on a status line during the fade-out.
 
     windows_test.py GROUP PROGRAM
 
@@ -33,6 +34,7 @@ DESKTOPS = {
     "shrink-wm": ["--full", "--size", "1600x1000"],
     "shrink-no-wm": ["--size", "1600x1000"],
     "closing-press": ["--wm"],
+    "monitors": ["--wm", "--size", "3600x1000"],
 }
 
 # The designed outer top-left corners, at 96 dpi.
@@ -369,6 +371,45 @@ def cases_shrink():
             check_reachable(MAIN, main)
 
 
+def set_monitors(*names):
+    """Splits the screen into monitors of 1200x1000 side by side, as Qt sees screens."""
+    out = subprocess.run(["xrandr"], capture_output=True, text=True).stdout
+    output = next(line.split()[0] for line in out.splitlines() if " connected" in line)
+    for i, name in enumerate(names):
+        subprocess.run(["xrandr", "--setmonitor", name, "1200/300x1000/250+%d+0" % (1200 * i),
+                        output if i == 0 else "none"], capture_output=True)
+
+
+def cases_monitors():
+    report.begin("a monitor unplugged under windows the player put there")
+    set_monitors("L", "M", "R")
+    main = start("monitors")
+    if not main:
+        return
+    check_on_screen(MAIN, main, DESIGNED[MAIN])
+    form2 = command(main, FORM2)
+    about = command(main, ABOUT)
+    if not form2 or not about:
+        return
+    player_moves(form2, 2500, 200)
+    player_moves(about, 2700, 600)
+    close_by_wm(about)
+    # The pointer on the middle monitor: the windows come there, not to the first.
+    xdotool("mousemove", 1800, 500)
+    subprocess.run(["xrandr", "--delmonitor", "R"], capture_output=True)
+    middle = (1200, 0, 1200, 1000)
+    # The window manager may move it first, as long as it is whole on what is left.
+    report.verify("Основное железо comes onto the monitors that are left",
+                  wait_for(lambda: inside(desk.frame(form2)[0], (0, 0, 2400, 1000)), 3),
+                  "frame %s" % (desk.frame(form2)[0],))
+    about = command(main, ABOUT)
+    if about:
+        report.verify("О программе, left on the unplugged monitor, opens on the one under the pointer",
+                      wait_for(lambda: inside(desk.frame(about)[0], middle), 3),
+                      "frame %s" % (desk.frame(about)[0],))
+    check_on_screen(MAIN, main, DESIGNED[MAIN])
+
+
 def cases_closing_press():
     report.begin("a press held on a hardware window's status line during the fade-out")
     main = start("closing-press")
@@ -409,6 +450,8 @@ def cases_closing_press():
 try:
     if group == "closing-press":
         cases_closing_press()
+    elif group == "monitors":
+        cases_monitors()
     elif group.startswith("scale-"):
         cases_scale()
     elif group == "help":
