@@ -6,6 +6,7 @@ import os
 import signal
 import subprocess
 import sys
+import tempfile
 import time
 
 from Xlib import X, display, protocol
@@ -260,10 +261,24 @@ class Game:
 def on_private_desktop(flags, argv):
     """Runs this script again inside scripts/desktop-session with these
     flags, unless it already runs there; returns True inside."""
-    if os.environ.get("VORNAL_ON_DESKTOP"):
+    started = os.environ.get("VORNAL_ON_DESKTOP")
+    if started:
+        open(started, "w").close()
         return True
     here = os.path.dirname(os.path.abspath(__file__))
     session = os.path.join(here, "..", "..", "scripts", "desktop-session")
-    env = dict(os.environ, VORNAL_ON_DESKTOP="1")
-    rc = subprocess.run([session, *flags, "--", sys.executable, *argv], env=env).returncode
+    # The run inside leaves this file behind. Without it the desktop itself
+    # did not come up (Xvfb can lose a race for a display number to servers
+    # starting beside it), which is worth another try.
+    fd, started = tempfile.mkstemp(prefix="vornal-desktop-started.")
+    os.close(fd)
+    os.unlink(started)
+    env = dict(os.environ, VORNAL_ON_DESKTOP=started)
+    rc = 1
+    for attempt in (1, 2, 3):
+        rc = subprocess.run([session, *flags, "--", sys.executable, *argv], env=env).returncode
+        if os.path.exists(started):
+            os.unlink(started)
+            break
+        print("the desktop did not start (attempt %d)" % attempt, file=sys.stderr)
     sys.exit(rc)
