@@ -24,6 +24,7 @@ VORNAL_TEST_PACKAGES=(
     at-spi2-core python3-pyatspi dbus weston qt6-wayland
     x11-apps x11-xserver-utils
     file dpkg-dev desktop-file-utils appstream
+    python3-xlib
     valgrind strace clang-tidy cppcheck
     haskell-status-notifier-item-utils haskell-gtk-sni-tray-utils python3-dbus
 )

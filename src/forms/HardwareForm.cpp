@@ -10,6 +10,7 @@
 #include "TsCheckBox.h"
 #include "TsGroupBox.h"
 #include "TsLabel.h"
+#include "WindowPlacement.h"
 #include "WlmStyle.h"
 
 namespace vornal::forms {
@@ -40,7 +41,7 @@ HardwareForm::HardwareForm(Game &game, HardwareSet set, const char *objectName,
     setWindowTitle(qs(catalog::setInfo(set).windowCaption));
     setFont(platform::fonts::msSansSerif(11));
     setFixedSize(clientSize);
-    move(position);
+    new platform::WindowPlacement(this, position);
 
     QWidget *previous = nullptr;
     for (int k = 1; k <= kCategoriesPerSet; ++k) {

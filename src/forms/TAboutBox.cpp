@@ -7,6 +7,7 @@
 #include "Fonts.h"
 #include "Translucency.h"
 #include "TsLabel.h"
+#include "WindowPlacement.h"
 #include "WlmStyle.h"
 
 #include <QGuiApplication>
@@ -56,6 +57,8 @@ TAboutBox::TAboutBox()
 
     m_translucency = new platform::Translucency(this, 240);
     m_drag = new platform::BackgroundDrag(this, this);
+    // Its designed place is the screen's centre, set on the first show.
+    new platform::WindowPlacement(this, pos());
     // The first centring can only guess the frame; finish it once the window manager has drawn it.
     new FrameWatch(this, [this] { centreOnScreen(); });
 }
@@ -79,7 +82,7 @@ void TAboutBox::centreOnScreen()
         return;
     QRect frame = frameGeometry();
     frame.moveCenter(screen->availableGeometry().center());
-    move(frame.topLeft());
+    platform::WindowPlacement::of(this)->setDesignedPosition(frame.topLeft());
 }
 
 } // namespace vornal::forms

@@ -15,6 +15,8 @@
 #include "TsGroupBox.h"
 #include "TsLabel.h"
 #include "TsTrackBar.h"
+#include "WindowPlacement.h"
+#include "WindowSystem.h"
 #include "WlmStyle.h"
 
 #include <QCloseEvent>
@@ -88,12 +90,13 @@ TForm1::TForm1(Game &game, WindowSet &windows, QWidget *parent)
 
     m_game.addObserver(this);
 
-    move(488, 150);
+    new platform::WindowPlacement(this, {488, 150});
 }
 
 TForm1::~TForm1()
 {
     m_game.removeObserver(this);
+    platform::windowSystem::setClosing(false);
 }
 
 void TForm1::createMenus()
@@ -339,6 +342,7 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
 void TForm1::FormClose()
 {
     m_closing = true;
+    platform::windowSystem::setClosing(true);
     if (QWindow *handle = windowHandle())
         handle->installEventFilter(this);
     setEnabled(false);

@@ -5,6 +5,8 @@
 #include "Fonts.h"
 #include "Translucency.h"
 #include "TsLabel.h"
+#include "WindowPlacement.h"
+#include "WindowSystem.h"
 #include "WlmStyle.h"
 
 namespace vornal::forms {
@@ -21,8 +23,10 @@ TForm5::TForm5()
     // Outer bounds: Qt puts the frame's corner here, and the client shrinks
     // by the frame once the window manager has drawn it (without one the
     // client keeps the whole size).
-    move(kOuter.topLeft());
     resize(kOuter.size());
+    new platform::WindowPlacement(this, kOuter.topLeft());
+    // Ordinary, with minimise and maximise, yet the program keeps its one taskbar button.
+    platform::windowSystem::keepOutOfTaskbar(this);
     new FrameWatch(this, [this] {
         const QSize frame = frameGeometry().size() - size();
         resize(kOuter.size() - frame);

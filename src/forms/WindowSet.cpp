@@ -144,6 +144,8 @@ bool WindowSet::createNext()
         break;
     case Step::WindowIcon:
         Form1->createWindowIcon();
+        for (QWidget *window : secondary())
+            window->setWindowIcon(Form1->windowIcon());
         break;
     case Step::Form2:
         created = Form2 = new TForm2(m_game);
@@ -161,8 +163,11 @@ bool WindowSet::createNext()
         return false;
     }
     m_next = static_cast<Step>(static_cast<int>(m_next) + 1);
-    if (created)
+    if (created) {
         platform::markAsAccessibleWindow(created);
+        // The program's icon in every title bar and task switcher, not a generic one.
+        created->setWindowIcon(Form1->windowIcon());
+    }
     return true;
 }
 
@@ -202,13 +207,7 @@ QList<QWidget *> WindowSet::secondary() const
 
 void showWindow(QWidget *window)
 {
-    if (!window)
-        return;
-    if (window->isMinimized())
-        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
-    platform::windowSystem::keepReachable(window);
-    window->show();
-    platform::windowSystem::raise(window);
+    platform::windowSystem::present(window);
 }
 
 } // namespace vornal::forms

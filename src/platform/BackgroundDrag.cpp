@@ -18,6 +18,9 @@ BackgroundDrag::BackgroundDrag(QWidget *window, QWidget *background)
 
 void BackgroundDrag::mouseDown(const QPoint &clientPos, const QPoint &globalPos)
 {
+    // Nothing moves while the program closes.
+    if (windowSystem::isClosing())
+        return;
     m_dragging = true;
     m_dragX = clientPos.x();
     m_dragY = clientPos.y();

@@ -128,13 +128,10 @@ void TrayIcon::showMainWindow()
     if (wasInTray) {
         for (const QPointer<QWidget> &w : std::as_const(m_hiddenWithMain))
             if (w)
-                w->show();
+                windowSystem::bringBack(w);
         m_hiddenWithMain.clear();
     }
-    if (m_mainWindow->isMinimized())
-        m_mainWindow->setWindowState(m_mainWindow->windowState() & ~Qt::WindowMinimized);
-    m_mainWindow->show();
-    windowSystem::raise(m_mainWindow);
+    windowSystem::present(m_mainWindow);
 }
 
 void TrayIcon::mainWindowMinimized()

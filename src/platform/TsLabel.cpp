@@ -1,5 +1,7 @@
 #include "TsLabel.h"
 
+#include "WindowSystem.h"
+
 #include <QDrag>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -18,10 +20,11 @@ void runDragNothingAccepts(TsLabel *label)
     // held, so it starts once the press has been handled and only if the
     // button is down yet; a click already over never enters it.
     QTimer::singleShot(0, label, [label] {
-        if (!(QGuiApplication::mouseButtons() & Qt::LeftButton))
+        if (!(QGuiApplication::mouseButtons() & Qt::LeftButton) || windowSystem::isClosing())
             return;
         auto *drag = new QDrag(label);
         drag->setMimeData(new QMimeData);
+        const windowSystem::RunningDrag running;
         drag->exec(Qt::MoveAction);
     });
 }
@@ -93,7 +96,8 @@ void TsLabel::mousePressEvent(QMouseEvent *event)
 {
     if (m_dragMode == DragMode::Automatic && event->button() == Qt::LeftButton) {
         event->accept();
-        if (m_dragRunner)
+        // The drag's loop would hold a closing program up until the release.
+        if (m_dragRunner && !windowSystem::isClosing())
             m_dragRunner(this);
         return;
     }

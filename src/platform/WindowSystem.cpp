@@ -1,10 +1,20 @@
 #include "WindowSystem.h"
 
+#include "WindowPlacement.h"
+
+#include <QDrag>
+#include <QEvent>
 #include <QGuiApplication>
-#include <QScreen>
 #include <QWidget>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
 
 #ifdef VORNAL_HAVE_XCB
 #include <xcb/xcb.h>
@@ -24,6 +34,157 @@ bool isX11OrNative()
     return native;
 }
 
+bool g_closing = false;
+int g_runningDrags = 0;
+
+#ifdef VORNAL_HAVE_XCB
+
+// The X connection, or null on any other platform.
+xcb_connection_t *x11Connection()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return nullptr;
+    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+xcb_window_t rootOf(xcb_connection_t *connection)
+{
+    const xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    return it.rem > 0 ? it.data->root : XCB_NONE;
+}
+
+// Asked once each: a program has one connection to the X server.
+xcb_atom_t atom(xcb_connection_t *connection, const char *name)
+{
+    static std::map<std::string, xcb_atom_t> known;
+    const auto found = known.find(name);
+    if (found != known.end())
+        return found->second;
+    const xcb_intern_atom_cookie_t cookie =
+        xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name);
+    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(connection, cookie, nullptr);
+    const xcb_atom_t result = reply ? reply->atom : XCB_NONE;
+    std::free(reply);
+    if (result != XCB_NONE)
+        known.emplace(name, result);
+    return result;
+}
+
+// A 32-bit list property of a window: atoms or cardinals.
+std::vector<uint32_t> listProperty(xcb_connection_t *connection, xcb_window_t window, xcb_atom_t property,
+                                   xcb_atom_t type)
+{
+    std::vector<uint32_t> values;
+    const xcb_get_property_cookie_t cookie = xcb_get_property(connection, 0, window, property, type, 0, 1024);
+    xcb_get_property_reply_t *reply = xcb_get_property_reply(connection, cookie, nullptr);
+    if (reply && reply->format == 32 && reply->type == type) {
+        const auto *data = static_cast<const uint32_t *>(xcb_get_property_value(reply));
+        values.assign(data, data + xcb_get_property_value_length(reply) / 4);
+    }
+    std::free(reply);
+    return values;
+}
+
+std::optional<uint32_t> cardinal(xcb_connection_t *connection, xcb_window_t window, xcb_atom_t property)
+{
+    const std::vector<uint32_t> values = listProperty(connection, window, property, XCB_ATOM_CARDINAL);
+    if (values.empty())
+        return std::nullopt;
+    return values.front();
+}
+
+// Whether a window manager runs that says it handles these hints.
+bool wmSupports(xcb_connection_t *connection, xcb_window_t root, std::initializer_list<const char *> hints)
+{
+    const std::vector<uint32_t> checks =
+        listProperty(connection, root, atom(connection, "_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW);
+    if (checks.empty() || checks.front() == XCB_NONE)
+        return false;
+    const std::vector<uint32_t> supported =
+        listProperty(connection, root, atom(connection, "_NET_SUPPORTED"), XCB_ATOM_ATOM);
+    return std::all_of(hints.begin(), hints.end(), [&](const char *hint) {
+        return std::find(supported.begin(), supported.end(), atom(connection, hint)) != supported.end();
+    });
+}
+
+// A request to the window manager about a window it manages.
+void sendToWindowManager(xcb_connection_t *connection, xcb_window_t root, xcb_window_t window,
+                         xcb_atom_t type, std::initializer_list<uint32_t> data)
+{
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = type;
+    std::copy_n(data.begin(), std::min<std::size_t>(data.size(), 5), message.data.data32);
+    xcb_send_event(connection, 0, root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char *>(&message));
+}
+
+// EWMH: the request comes from an ordinary application.
+constexpr uint32_t kSourceApplication = 1;
+constexpr uint32_t kAllDesktops = 0xFFFFFFFF;
+constexpr uint32_t kStateAdd = 1;
+
+#endif
+
+// Puts the taskbar state back on before every show the program makes: a
+// window manager drops a withdrawn window's states.
+class TaskbarKeeper : public QObject {
+public:
+    explicit TaskbarKeeper(QWidget *window)
+        : QObject(window)
+        , m_window(window)
+    {
+        window->installEventFilter(this);
+        apply(window->isVisible());
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // A spontaneous show is a return from minimised: the window
+        // manager has kept the state meanwhile. Otherwise Qt maps the
+        // window right after this event.
+        if (watched == m_window && event->type() == QEvent::Show && !event->spontaneous())
+            apply(false);
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void apply(bool mapped)
+    {
+#ifdef VORNAL_HAVE_XCB
+        xcb_connection_t *connection = x11Connection();
+        if (!connection || !m_window->internalWinId())
+            return;
+        const auto id = static_cast<xcb_window_t>(m_window->internalWinId());
+        const xcb_atom_t state = atom(connection, "_NET_WM_STATE");
+        const xcb_atom_t skip = atom(connection, "_NET_WM_STATE_SKIP_TASKBAR");
+        if (mapped) {
+            // Mapped already: only the window manager may change its states.
+            sendToWindowManager(connection, rootOf(connection), id, state,
+                                {kStateAdd, skip, 0, kSourceApplication});
+        } else {
+            // Qt adds its own states to these when it maps the window.
+            std::vector<uint32_t> states = listProperty(connection, id, state, XCB_ATOM_ATOM);
+            if (std::find(states.begin(), states.end(), skip) == states.end()) {
+                states.push_back(skip);
+                xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, state, XCB_ATOM_ATOM, 32,
+                                    static_cast<uint32_t>(states.size()), states.data());
+            }
+        }
+        xcb_flush(connection);
+#else
+        Q_UNUSED(mapped);
+#endif
+    }
+
+    QWidget *m_window;
+};
+
 } // namespace
 
 bool canBlendWindows() { return isX11OrNative(); }
@@ -37,9 +198,8 @@ bool canRaiseWindows() { return isX11OrNative(); }
 void flush()
 {
 #ifdef VORNAL_HAVE_XCB
-    if (auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr)
-        if (xcb_connection_t *connection = x11->connection())
-            xcb_flush(connection);
+    if (xcb_connection_t *connection = x11Connection())
+        xcb_flush(connection);
 #endif
 }
 
@@ -48,22 +208,10 @@ void keepReachable(QWidget *window)
     if (!window || !canPlaceWindows())
         return;
     const QRect frame = window->frameGeometry();
-    // Enough of the title bar to grab it with the pointer.
-    const QRect titleBar(frame.left(), frame.top(), frame.width(), 24);
-    const int grabWidth = std::min(frame.width(), 80);
-    const QList<QScreen *> screens = QGuiApplication::screens();
-    for (QScreen *screen : screens) {
-        const QRect part = screen->availableGeometry().intersected(titleBar);
-        if (part.width() >= grabWidth && part.top() == titleBar.top())
-            return;
-    }
-    QScreen *screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    const QRect area = screen->availableGeometry();
-    const int x = std::clamp(frame.left(), area.left(), std::max(area.left(), area.right() + 1 - frame.width()));
-    const int y = std::clamp(frame.top(), area.top(), std::max(area.top(), area.bottom() + 1 - frame.height()));
-    window->move(x, y);
+    const int titleBar = window->geometry().top() - frame.top();
+    const QPoint target = placement::place(frame, titleBar, true, placement::currentScreens());
+    if (target != frame.topLeft())
+        window->move(target);
 }
 
 void raise(QWidget *window)
@@ -73,5 +221,88 @@ void raise(QWidget *window)
     window->raise();
     window->activateWindow();
 }
+
+namespace {
+
+void placeBeforeShowing(QWidget *window)
+{
+    if (WindowPlacement *placement = WindowPlacement::of(window))
+        placement->place();
+    else
+        keepReachable(window);
+}
+
+} // namespace
+
+void present(QWidget *window)
+{
+    if (!window)
+        return;
+    if (window->isMinimized())
+        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    placeBeforeShowing(window);
+    toCurrentDesktop(window);
+    window->show();
+    raise(window);
+}
+
+void bringBack(QWidget *window)
+{
+    if (!window)
+        return;
+    placeBeforeShowing(window);
+    toCurrentDesktop(window);
+    window->show();
+}
+
+void toCurrentDesktop(QWidget *window)
+{
+#ifdef VORNAL_HAVE_XCB
+    xcb_connection_t *connection = x11Connection();
+    // A window never shown maps where the player is anyway.
+    if (!connection || !window || !window->internalWinId())
+        return;
+    const xcb_window_t root = rootOf(connection);
+    if (!wmSupports(connection, root, {"_NET_WM_DESKTOP", "_NET_CURRENT_DESKTOP"}))
+        return;
+    const std::optional<uint32_t> current = cardinal(connection, root, atom(connection, "_NET_CURRENT_DESKTOP"));
+    if (!current)
+        return;
+    const auto id = static_cast<xcb_window_t>(window->internalWinId());
+    const xcb_atom_t desktopAtom = atom(connection, "_NET_WM_DESKTOP");
+    const std::optional<uint32_t> desktop = cardinal(connection, id, desktopAtom);
+    if (desktop && (*desktop == *current || *desktop == kAllDesktops))
+        return;
+    if (window->isVisible()) {
+        sendToWindowManager(connection, root, id, desktopAtom, {*current, kSourceApplication});
+    } else {
+        // Withdrawn: the window manager reads it when the window maps again.
+        const uint32_t value = *current;
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, desktopAtom, XCB_ATOM_CARDINAL, 32, 1, &value);
+    }
+    xcb_flush(connection);
+#else
+    Q_UNUSED(window);
+#endif
+}
+
+void keepOutOfTaskbar(QWidget *window)
+{
+    if (window)
+        new TaskbarKeeper(window);
+}
+
+void setClosing(bool closing)
+{
+    g_closing = closing;
+    // Only while one runs: platforms without drags complain about a cancel.
+    if (closing && g_runningDrags > 0)
+        QDrag::cancel();
+}
+
+bool isClosing() { return g_closing; }
+
+RunningDrag::RunningDrag() { ++g_runningDrags; }
+RunningDrag::~RunningDrag() { --g_runningDrags; }
 
 } // namespace vornal::platform::windowSystem

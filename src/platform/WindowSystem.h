@@ -16,11 +16,44 @@ bool canRaiseWindows();
 // so a fade of an otherwise idle window would never be seen.
 void flush();
 
-// Moves a window whose title bar would lie off every screen (a stored
-// position from a larger screen) to the nearest place on the primary one.
+// Moves a window whose title bar's close button would lie off every screen
+// (a stored position from a larger screen) onto the screen under the
+// pointer, by the least move.
 void keepReachable(QWidget *window);
 
 // Visible and in front where the system allows it.
 void raise(QWidget *window);
+
+// Shows a window at the player's request: no longer minimised, placed
+// (WindowPlacement), on the virtual desktop the player is on, visible and
+// in front.
+void present(QWidget *window);
+// Shows a window that returns with the main window, as it was left, but
+// placed and on the player's virtual desktop.
+void bringBack(QWidget *window);
+
+// Puts a window on the virtual desktop the player is on, where a window
+// manager keeps several (EWMH). A hidden window goes there when it is next
+// shown. Without a window manager nothing happens.
+void toCurrentDesktop(QWidget *window);
+
+// An ordinary window that takes no taskbar entry of its own, across hides,
+// shows and minimising (X11: _NET_WM_STATE_SKIP_TASKBAR).
+void keepOutOfTaskbar(QWidget *window);
+
+// From the start of the program's close on, no drag and no other nested
+// event loop may start: the fade-out would wait in it until the mouse
+// button is released. Setting it cancels a drag under way.
+void setClosing(bool closing);
+bool isClosing();
+
+// Held while the program's own drag runs its loop, so the close can end it.
+class RunningDrag {
+public:
+    RunningDrag();
+    ~RunningDrag();
+    RunningDrag(const RunningDrag &) = delete;
+    RunningDrag &operator=(const RunningDrag &) = delete;
+};
 
 } // namespace vornal::platform::windowSystem

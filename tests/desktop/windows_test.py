@@ -1,0 +1,470 @@
+#!/usr/bin/python3
+"""The game's windows on a real X desktop, checked from outside: on screen
+at every scale, one taskbar button and the program's icon everywhere, the
+Help window never stranded, restores onto the virtual desktop the player is
+on, screens that shrink and a monitor unplugged while the game runs, and a
+press held on a status line during the fade-out.
+
+    windows_test.py GROUP PROGRAM
+
+GROUP picks the desktop (DESKTOPS) and the cases; the script starts that
+desktop itself through scripts/desktop-session and runs again inside it.
+Every group ends the program with SIGTERM: code 0 within its usual time,
+nothing printed."""
+
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from xdesktop import (ABOUT, EXIT_BOUND, FORM2, FORM3, HELP, MAIN, Desktop, Game, Report,  # noqa: E402
+                      on_private_desktop, wait_for, xdotool)
+
+DESKTOPS = {
+    "scale-1": ["--wm", "--size", "1600x1000"],
+    "scale-1.25": ["--wm", "--size", "1600x1000"],
+    "scale-1.5": ["--wm", "--size", "1600x1000"],
+    "scale-2": ["--wm", "--size", "1600x1000"],
+    "help": ["--full"],
+    "desktops": ["--full"],
+    "shrink-wm": ["--full", "--size", "1600x1000"],
+    "shrink-no-wm": ["--size", "1600x1000"],
+    "closing-press": ["--wm"],
+    "monitors": ["--wm", "--size", "3600x1000"],
+}
+
+# The designed outer top-left corners, at 96 dpi.
+DESIGNED = {MAIN: (488, 150), FORM2: (241, 337), FORM3: (273, 567), HELP: (244, 376)}
+CLIENT_H = 377  # the main window's client area, under its menu bar
+
+group, program = sys.argv[1], sys.argv[2]
+on_private_desktop(DESKTOPS[group], sys.argv)
+
+report = Report()
+desk = Desktop()
+tmp = tempfile.mkdtemp(prefix="vornal-windows.")
+scale = float(group.split("-")[1]) if group.startswith("scale-") else 1.0
+game = None
+
+
+def start(label, env=None):
+    global game
+    game = Game(program, tmp, label, env)
+    main = wait_for(lambda: desk.titled(game.pid, MAIN), 10)
+    if not main or not wait_for(lambda: desk.viewable(main), 5):
+        report.fail("the main window appears", "a shown window " + MAIN, "none")
+        return None
+    return main
+
+
+def shown(title, timeout=3):
+    return wait_for(lambda: next((w for w in [desk.titled(game.pid, title)] if w and desk.viewable(w)), None),
+                    timeout)
+
+
+def focus(win):
+    if desk.have_wm():
+        xdotool("windowactivate", "--sync", win.id)
+    else:
+        xdotool("windowfocus", "--sync", win.id)
+
+
+def menu(main, *keys):
+    """A menu bar command by keyboard, as in the fault tests."""
+    focus(main)
+    xdotool("key", "--delay", 60, "alt", *keys)
+
+
+COMMANDS = {FORM2: ("Down", "Right", "Return"), FORM3: ("Down", "Right", "Down", "Return"),
+            ABOUT: ("Right", "Return")}
+
+
+def command(main, title):
+    """Shows a window by its own command; None if it does not show."""
+    if title == HELP:
+        # In front, so no other window covers the button.
+        focus(main)
+        x, y, w, h = desk.client(main)
+        # The button "Справка", in the client area under the menu bar.
+        xdotool("mousemove", int(x + 112 * scale), int(y + h - (CLIENT_H - 356) * scale), "click", 1)
+    else:
+        menu(main, *COMMANDS[title])
+    win = shown(title)
+    if not win:
+        report.fail(title + " shows on its command", "a shown window", "none")
+    return win
+
+
+def settled_frame(win):
+    """The frame once the window manager and the program have stopped moving it."""
+    last = None
+    for _ in range(50):
+        frame, _top = desk.frame(win)
+        if frame == last:
+            return frame
+        last = frame
+        time.sleep(0.1)
+    return last
+
+
+def inside(frame, area):
+    x, y, w, h = frame
+    ax, ay, aw, ah = area
+    return x >= ax and y >= ay and x + w <= ax + aw and y + h <= ay + ah
+
+
+def on_screen(frame, screen):
+    """Wholly inside, or along a side longer than the screen at its start."""
+    x, y, w, h = frame
+    sw, sh = screen
+    return (x == 0 if w > sw else 0 <= x <= sw - w) and (y == 0 if h > sh else 0 <= y <= sh - h)
+
+
+def check_on_screen(title, win, designed=None):
+    """Wholly on the screen when it fits; at its designed place when it fits there."""
+    sw, sh = desk.screen_size()
+    # Time for the program to follow a change of the screen.
+    wait_for(lambda: on_screen(desk.frame(win)[0], (sw, sh)), 3)
+    frame = settled_frame(win)
+    x, y, w, h = frame
+    if w <= sw and h <= sh:
+        report.verify("%s wholly on the %dx%d screen" % (title, sw, sh), inside(frame, (0, 0, sw, sh)),
+                      "frame %dx%d at %d,%d" % (w, h, x, y))
+    else:
+        report.check("%s, larger than the screen, at its top-left corner" % title,
+                     (0 if w > sw else x, 0 if h > sh else y), (x, y))
+    if designed:
+        dx, dy = round(designed[0] * scale), round(designed[1] * scale)
+        if dx + w <= sw and dy + h <= sh:
+            report.verify("%s at its designed place %d,%d" % (title, dx, dy),
+                          abs(x - dx) <= 2 and abs(y - dy) <= 2, "%d,%d" % (x, y))
+    return frame
+
+
+def near(a, b):
+    """The same place, give or take the rounding to device pixels at a fractional scale."""
+    return abs(a[0] - b[0]) <= 2 and abs(a[1] - b[1]) <= 2
+
+
+def close_by_wm(win):
+    focus(win)
+    xdotool("key", "--clearmodifiers", "alt+F4")
+    return wait_for(lambda: not desk.viewable(win), 3)
+
+
+def player_moves(win, x, y):
+    """As the player would by the title bar: a move the program did not make."""
+    xdotool("windowmove", win.id, x, y)
+    return wait_for(lambda: settled_frame(win)[:2] == (x, y) or desk.client(win)[:2] == (x, y), 3)
+
+
+# ==========================================================================
+def cases_scale():
+    report.begin("every window on a 1600x1000 screen at scale %g" % scale)
+    main = start("scale", {"QT_SCALE_FACTOR": str(scale)})
+    if not main:
+        return
+    check_on_screen(MAIN, main, DESIGNED[MAIN])
+    for title in (FORM2, FORM3, ABOUT, HELP):
+        win = command(main, title)
+        if win:
+            check_on_screen(title, win, DESIGNED.get(title))
+
+    report.begin("a window the player moved stays there (scale %g)" % scale)
+    win = desk.titled(game.pid, FORM3)
+    if win and desk.viewable(win):
+        # Somewhere its close button stays on the screen, even when it is wider.
+        sw, _sh = desk.screen_size()
+        player_moves(win, min(30, sw - settled_frame(win)[2] - 10), 40)
+        moved = settled_frame(win)
+        if close_by_wm(win):
+            again = command(main, FORM3)
+            if again:
+                back = settled_frame(again)
+                report.verify("%s opens where the player left it" % FORM3, near(moved, back),
+                              "left at %d,%d, opens at %d,%d" % (moved[:2] + back[:2]))
+
+
+def cases_help():
+    report.begin("one taskbar button, the program's icon on every window")
+    main = start("help")
+    if not main:
+        return
+    windows = {MAIN: main}
+    # Справка first: the About box opens over its button.
+    for title in (FORM2, FORM3, HELP, ABOUT):
+        windows[title] = command(main, title)
+    main_icon = desk.prop(main, "_NET_WM_ICON")
+    report.verify("the main window has an icon", main_icon is not None and len(main_icon) > 0)
+    for title, win in windows.items():
+        if not win:
+            continue
+        icon = desk.prop(win, "_NET_WM_ICON")
+        report.verify(title + " carries the program's icon",
+                      icon is not None and main_icon is not None and list(icon) == list(main_icon))
+        # A taskbar goes by the first type it knows; Qt names "normal" after "utility".
+        in_taskbar = (desk.first_type(win) == "_NET_WM_WINDOW_TYPE_NORMAL" and
+                      "_NET_WM_STATE_SKIP_TASKBAR" not in desk.states(win))
+        report.check(title + (" has the taskbar button" if title == MAIN else " takes no taskbar entry"),
+                     title == MAIN, in_taskbar)
+
+    report.begin("the Help window: ordinary, out of the taskbar across hide, show and minimise")
+    help_win = windows[HELP]
+    if windows[ABOUT]:
+        close_by_wm(windows[ABOUT])
+    if not help_win:
+        return
+    report.verify("Справка is an ordinary window", desk.first_type(help_win) == "_NET_WM_WINDOW_TYPE_NORMAL",
+                  desk.types(help_win))
+    actions = desk.prop(help_win, "_NET_WM_ALLOWED_ACTIONS")
+    actions = {desk.atom_name(a) for a in actions} if actions is not None else set()
+    for action in ("_NET_WM_ACTION_MINIMIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_RESIZE"):
+        report.verify("Справка allows " + action, action in actions, sorted(actions))
+    close_by_wm(help_win)
+    help_win = command(main, HELP)
+    if not help_win:
+        return
+    report.verify("Справка still out of the taskbar after hide and show",
+                  "_NET_WM_STATE_SKIP_TASKBAR" in desk.states(help_win), desk.states(help_win))
+    xdotool("windowminimize", help_win.id)
+    report.verify("Справка minimises", wait_for(lambda: desk.wm_state(help_win) == 3, 3),
+                  desk.wm_state(help_win))
+    report.verify("Справка out of the taskbar while minimised",
+                  "_NET_WM_STATE_SKIP_TASKBAR" in desk.states(help_win), desk.states(help_win))
+    command(main, HELP)
+    report.verify("Справка comes back restored", wait_for(lambda: desk.wm_state(help_win) == 1
+                                                           and desk.viewable(help_win), 3),
+                  desk.wm_state(help_win))
+    report.verify("Справка comes back in front", wait_for(lambda: desk.active_window() == help_win.id, 3),
+                  "active 0x%x" % (desk.active_window() or 0))
+    report.verify("Справка still out of the taskbar",
+                  "_NET_WM_STATE_SKIP_TASKBAR" in desk.states(help_win), desk.states(help_win))
+
+
+def tray_icon():
+    """The centre of the program's icon docked in the tray host."""
+    for win in desk.windows_of(game.pid):
+        if desk.title(win) in (MAIN, FORM2, FORM3, ABOUT, HELP) or not desk.viewable(win):
+            continue
+        x, y, w, h = desk.client(win)
+        if w <= 64 and h <= 64:
+            return x + w // 2, y + h // 2
+    return None
+
+
+def double_click_tray():
+    at = wait_for(tray_icon, 5)
+    if not at:
+        report.fail("the tray icon is there to double-click", "a docked icon", "none")
+        return False
+    return xdotool("mousemove", at[0], at[1], "click", "--repeat", 2, "--delay", 80, 1)
+
+
+def on_desktop(win, n):
+    return desk.desktop_of(win) == n and desk.viewable(win)
+
+
+def cases_desktops():
+    report.begin("a tray restore comes to the desktop the player is on")
+    main = start("desktops")
+    if not main:
+        return
+    form2 = command(main, FORM2)
+    xdotool("windowminimize", main.id)
+    report.verify("the main window goes to the tray", wait_for(lambda: desk.wm_state(main) is None
+                                                                and not desk.viewable(main), 3))
+    desk.switch_desktop(1)
+    if double_click_tray():
+        report.verify("the main window returns on desktop 1", wait_for(lambda: on_desktop(main, 1), 3),
+                      "desktop %s, viewable %s" % (desk.desktop_of(main), desk.viewable(main)))
+        if form2:
+            report.verify("Основное железо returns with it on desktop 1",
+                          wait_for(lambda: on_desktop(form2, 1), 3), "desktop %s" % desk.desktop_of(form2))
+        report.verify("the main window is in front", wait_for(lambda: desk.active_window() == main.id, 3))
+
+    report.begin("a double-click brings a shown main window from another desktop")
+    desk.switch_desktop(2)
+    if double_click_tray():
+        report.verify("the main window comes to desktop 2", wait_for(lambda: on_desktop(main, 2), 3),
+                      "desktop %s" % desk.desktop_of(main))
+
+    report.begin("commands bring their window from another desktop")
+    for title in (FORM2, HELP, ABOUT):
+        win = desk.titled(game.pid, title)
+        if not win or not desk.viewable(win):
+            win = command(main, title)
+        if not win:
+            continue
+        desk.send_to_desktop(win, 3)
+        wait_for(lambda: not desk.viewable(win), 3)
+        command(main, title)
+        report.verify(title + " comes back to desktop 2", wait_for(lambda: on_desktop(win, 2), 3),
+                      "desktop %s" % desk.desktop_of(win))
+
+
+def shrink_screen(width, height):
+    """Xvfb keeps its largest size; a smaller mode of its own output shrinks the screen."""
+    mode = "%dx%d" % (width, height)
+    out = subprocess.run(["xrandr"], capture_output=True, text=True).stdout
+    output = next(line.split()[0] for line in out.splitlines() if " connected" in line)
+    subprocess.run(["xrandr", "--newmode", mode, "0", str(width), "0", "0", "0", str(height), "0", "0", "0"],
+                   capture_output=True)
+    subprocess.run(["xrandr", "--addmode", output, mode], capture_output=True)
+    subprocess.run(["xrandr", "--output", output, "--mode", mode], capture_output=True)
+    return wait_for(lambda: desk.screen_size() == (width, height), 3)
+
+
+def check_reachable(title, win):
+    """Its title bar's close button (the top right 20 px without a frame) on the
+    screen; a window wider than the screen keeps its title bar's left end there."""
+    sw, sh = desk.screen_size()
+    x, y, w, h = settled_frame(win)
+    if w > sw:
+        return
+    _frame, top = desk.frame(win)
+    side = top if top > 0 else 20
+    report.verify("%s's close button on the %dx%d screen" % (title, sw, sh),
+                  x + w - side >= 0 and x + w <= sw and y >= 0 and y + side <= sh,
+                  "frame %dx%d at %d,%d" % (w, h, x, y))
+
+
+def cases_shrink():
+    small = (640, 480) if desk.have_wm() else (400, 300)
+    report.begin("the screen shrinks to %dx%d while the game runs%s"
+                 % (small + ("" if desk.have_wm() else ", no window manager",)))
+    main = start("shrink")
+    if not main:
+        return
+    form2 = command(main, FORM2)
+    about = command(main, ABOUT)
+    placed = (40, 40)
+    if about:
+        player_moves(about, *placed)
+        placed = settled_frame(about)[:2]
+    if not report.verify("the screen shrinks", shrink_screen(*small), desk.screen_size()):
+        return
+    for title, win in ((MAIN, main), (FORM2, form2)):
+        if win:
+            check_on_screen(title, win)
+            check_reachable(title, win)
+    if about:
+        now = settled_frame(about)
+        report.verify("О программе, placed by the player on the small screen, stays", near(placed, now),
+                      "placed at %d,%d, now at %d,%d" % (placed[:2] + now[:2]))
+    form3 = command(main, FORM3)
+    if form3:
+        check_on_screen(FORM3, form3)
+    if not desk.have_wm():
+        report.check("without a window manager no window is given a desktop", [],
+                     [desk.title(w) for w in desk.windows_of(game.pid) if desk.prop(w, "_NET_WM_DESKTOP")])
+    if desk.have_wm():
+        report.begin("a tray restore on the shrunk screen")
+        xdotool("windowminimize", main.id)
+        wait_for(lambda: not desk.viewable(main), 3)
+        if double_click_tray():
+            report.verify("the main window is back", wait_for(lambda: desk.viewable(main), 3))
+            check_on_screen(MAIN, main)
+            check_reachable(MAIN, main)
+
+
+def set_monitors(*names):
+    """Splits the screen into monitors of 1200x1000 side by side, as Qt sees screens."""
+    out = subprocess.run(["xrandr"], capture_output=True, text=True).stdout
+    output = next(line.split()[0] for line in out.splitlines() if " connected" in line)
+    for i, name in enumerate(names):
+        subprocess.run(["xrandr", "--setmonitor", name, "1200/300x1000/250+%d+0" % (1200 * i),
+                        output if i == 0 else "none"], capture_output=True)
+
+
+def cases_monitors():
+    report.begin("a monitor unplugged under windows the player put there")
+    set_monitors("L", "M", "R")
+    main = start("monitors")
+    if not main:
+        return
+    check_on_screen(MAIN, main, DESIGNED[MAIN])
+    form2 = command(main, FORM2)
+    about = command(main, ABOUT)
+    if not form2 or not about:
+        return
+    player_moves(form2, 2500, 200)
+    player_moves(about, 2700, 600)
+    close_by_wm(about)
+    # The pointer on the middle monitor: the windows come there, not to the first.
+    xdotool("mousemove", 1800, 500)
+    subprocess.run(["xrandr", "--delmonitor", "R"], capture_output=True)
+    middle = (1200, 0, 1200, 1000)
+    # The window manager may move it first, as long as it is whole on what is left.
+    report.verify("Основное железо comes onto the monitors that are left",
+                  wait_for(lambda: inside(desk.frame(form2)[0], (0, 0, 2400, 1000)), 3),
+                  "frame %s" % (desk.frame(form2)[0],))
+    about = command(main, ABOUT)
+    if about:
+        report.verify("О программе, left on the unplugged monitor, opens on the one under the pointer",
+                      wait_for(lambda: inside(desk.frame(about)[0], middle), 3),
+                      "frame %s" % (desk.frame(about)[0],))
+    check_on_screen(MAIN, main, DESIGNED[MAIN])
+
+
+def cases_closing_press():
+    report.begin("a press held on a hardware window's status line during the fade-out")
+    main = start("closing-press")
+    if not main:
+        return
+    form2 = command(main, FORM2)
+    if not form2:
+        return
+    x, y, _w, _h = desk.client(form2)
+    # The status line runs along the bottom of the client area.
+    xdotool("mousemove", x + 421, y + 332)
+    # The press must reach the program after the request to end, inside the
+    # fade-out: with the server held, the program takes up the signal and
+    # starts the fade-out while its requests wait, and the press comes next.
+    game.proc.send_signal(signal.SIGSTOP)
+    since = time.monotonic()
+    game.proc.send_signal(signal.SIGTERM)
+    desk.d.grab_server()
+    desk.d.sync()
+    game.proc.send_signal(signal.SIGCONT)
+    time.sleep(0.2)
+    desk.press(1)
+    desk.d.ungrab_server()
+    desk.d.sync()
+    try:
+        rc = game.proc.wait(EXIT_BOUND)
+        report.check("exit code after SIGTERM with a held press (%d ms)" % ((time.monotonic() - since) * 1000),
+                     0, rc)
+        game.check_silent(report)
+    except subprocess.TimeoutExpired:
+        report.fail("the fade-out ends with the button held", "exit within %.0f s" % EXIT_BOUND,
+                    "still running at level %s" % desk.level(main))
+        game.kill()
+    finally:
+        desk.release(1)
+
+
+try:
+    if group == "closing-press":
+        cases_closing_press()
+    elif group == "monitors":
+        cases_monitors()
+    elif group.startswith("scale-"):
+        cases_scale()
+    elif group == "help":
+        cases_help()
+    elif group == "desktops":
+        cases_desktops()
+    elif group.startswith("shrink-"):
+        cases_shrink()
+    if game and game.running():
+        game.end(report)
+finally:
+    if game and game.running():
+        report.fail("nothing left running", "the program ended", "still running")
+        game.kill()
+    shutil.rmtree(tmp, ignore_errors=True)
+sys.exit(report.finish())
