@@ -126,8 +126,11 @@ deb)
         echo "$depends" | tr ',' '\n' | grep -Eq "^ *$pkg( |\$)" ||
             fail "Depends lacks $pkg: $depends"
     done
-    echo "$(field Recommends)" | grep -q qt6-translations-l10n ||
-        fail "Recommends lacks qt6-translations-l10n"
+    recommends=$(field Recommends)
+    for pkg in qt6-translations-l10n xdg-utils; do
+        echo "$recommends" | tr ',' '\n' | grep -Eq "^ *$pkg( |\$)" ||
+            fail "Recommends lacks $pkg: $recommends"
+    done
 
     for path in $(expected_files); do
         grep -Eq " \./usr/$path\$" "$tmp/contents" || fail ".deb lacks /usr/$path"
