@@ -682,6 +682,13 @@ program_runs() {
     local comm
     { read -r comm <"/proc/$pid/comm"; } 2>/dev/null && [ "$comm" = "$prog_comm" ]
 }
+# Milliseconds the program's main thread has run on a processor, from the
+# start of the process (the shell and env before it included, a fraction of one).
+cpu_ms_of_game() {
+    local ns rest
+    { read -r ns rest <"/proc/$pid/schedstat"; } 2>/dev/null || ns=0
+    echo $((ns / 1000000))
+}
 handlers_installed() {
     local field value
     program_runs || return 1
@@ -791,22 +798,20 @@ cases_signals() {
         signal_end TERM
     done
 
-    # The handlers are in place 10 ms after the program's start (a machine
-    # too slow to have even begun by then gets two more tries), and a SIGTERM
-    # then ends it; so does one sent the moment they are in place, and a
-    # little later: before the application object, before the windows,
+    # The handlers are in place within the program's first 10 ms of running
+    # (time on the processor, so a busy machine changes nothing), and a
+    # SIGTERM then ends it; so does one sent the moment they are in place,
+    # and a little later: before the application object, before the windows,
     # before the first frame.
-    local attempt started
+    local attempt
     for delay in start+10ms 0 0.003 0.01; do
         begin_case "13 SIGTERM at $delay"
         for attempt in 1 2 3; do
             start_game "early-term-$delay"
             if [ "$delay" = start+10ms ]; then
-                until program_runs || not_running; do :; done
-                started=$(now_ms)
-                until [ "$(now_ms)" -ge $((started + 10)) ]; do :; done
+                until handlers_installed || [ "$(cpu_ms_of_game)" -ge 10 ] || not_running; do :; done
                 handlers_installed && break
-                log "attempt $attempt: no handlers 10 ms after the start"
+                log "attempt $attempt: no handlers after 10 ms of running"
             else
                 local deadline=$(($(now_ms) + 5000))
                 until handlers_installed || [ "$(now_ms)" -ge "$deadline" ] || not_running; do :; done
