@@ -125,62 +125,56 @@ DisplayEnvironment DisplayEnvironment::fromProcess()
     return e;
 }
 
-DisplayChoice chooseDisplay(const DisplayEnvironment &environment, const Probe &reachX, const Probe &reachWayland)
-{
-    // Which of the two Qt would try. On its own it tries Wayland first when
-    // the session looks like one, then X11.
-    bool tryX = false;
-    bool tryWayland = false;
+namespace {
+
+// Which of the two Qt would try for this environment.
+struct Attempts {
+    bool leftToQt = false; // a platform other than these two was asked for
+    bool x = false;
+    bool wayland = false;
     bool waylandFirstByDefault = false;
+};
+
+Attempts attemptsFor(const DisplayEnvironment &environment)
+{
+    Attempts attempts;
     const QString requested = environment.qpaPlatform.trimmed();
     if (requested.isEmpty()) {
-        tryX = true;
-        tryWayland = environment.waylandDisplaySet || environment.sessionType == QLatin1String("wayland");
-        waylandFirstByDefault = tryWayland;
-    } else {
-        for (const QString &entry : requested.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-            const QString name = entry.section(QLatin1Char(':'), 0, 0).trimmed();
-            if (name == QLatin1String("xcb"))
-                tryX = true;
-            else if (name.startsWith(QLatin1String("wayland")))
-                tryWayland = true;
-            else
-                return {}; // offscreen, vnc, eglfs...: the user knows where the windows go
-        }
+        // On its own Qt tries Wayland first when the session looks like one, then X11.
+        attempts.x = true;
+        attempts.wayland = environment.waylandDisplaySet || environment.sessionType == QLatin1String("wayland");
+        attempts.waylandFirstByDefault = attempts.wayland;
+        return attempts;
     }
-
-    const bool xReached = tryX && !environment.display.isEmpty() && reachX(environment.display);
-    bool waylandReached = false;
-    if (tryWayland) {
-        if (environment.waylandSocketSet) {
-            waylandReached = true;
-        } else {
-            // As libwayland finds the socket.
-            const QString name = environment.waylandDisplaySet ? environment.waylandDisplay : QStringLiteral("wayland-0");
-            QString path;
-            if (name.startsWith(QLatin1Char('/')))
-                path = name;
-            else if (!name.isEmpty() && !environment.runtimeDir.isEmpty())
-                path = environment.runtimeDir + QLatin1Char('/') + name;
-            waylandReached = !path.isEmpty() && reachWayland(path);
-        }
+    for (const QString &entry : requested.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QString name = entry.section(QLatin1Char(':'), 0, 0).trimmed();
+        if (name == QLatin1String("xcb"))
+            attempts.x = true;
+        else if (name.startsWith(QLatin1String("wayland")))
+            attempts.wayland = true;
+        else
+            attempts.leftToQt = true; // offscreen, vnc, eglfs...: the user knows where the windows go
     }
+    return attempts;
+}
 
-    DisplayChoice choice;
-    if (waylandReached)
-        return choice;
-    if (xReached) {
-        // Spares the failed Wayland attempt and the warnings it prints.
-        if (waylandFirstByDefault)
-            choice.platform = QStringLiteral("xcb");
-        return choice;
-    }
+// The compositor's socket, found as libwayland finds it; empty when there is none to try.
+QString waylandSocketPath(const DisplayEnvironment &environment)
+{
+    QString name = environment.waylandDisplaySet ? environment.waylandDisplay : QStringLiteral("wayland-0");
+    if (name.startsWith(QLatin1Char('/')))
+        return name;
+    if (name.isEmpty() || environment.runtimeDir.isEmpty())
+        return {};
+    return environment.runtimeDir + QLatin1Char('/') + name;
+}
 
+QString problemLine(const DisplayEnvironment &environment, const Attempts &attempts)
+{
     QStringList russian;
     QStringList english;
-    const auto describe = [&](const char *variable, bool set, const QString &value) {
-        const QString name = QLatin1String(variable);
-        if (!set || value.isEmpty()) {
+    const auto describe = [&](const QString &name, const QString &value) {
+        if (value.isEmpty()) {
             russian << name + QStringLiteral(" не задан");
             english << name + QStringLiteral(" is not set");
         } else {
@@ -188,13 +182,39 @@ DisplayChoice chooseDisplay(const DisplayEnvironment &environment, const Probe &
             english << QStringLiteral("%1=%2 cannot be reached").arg(name, shown(value));
         }
     };
-    if (tryX)
-        describe("DISPLAY", !environment.display.isEmpty(), environment.display);
-    if (tryWayland || requested.isEmpty())
-        describe("WAYLAND_DISPLAY", environment.waylandDisplaySet, environment.waylandDisplay);
+    if (attempts.x)
+        describe(QStringLiteral("DISPLAY"), environment.display);
+    // Named even when Qt did not try it: the player learns that neither is there.
+    if (attempts.wayland || environment.qpaPlatform.trimmed().isEmpty())
+        describe(QStringLiteral("WAYLAND_DISPLAY"), environment.waylandDisplaySet ? environment.waylandDisplay : QString());
+    return QStringLiteral("vornal: нужен графический рабочий стол; %1 / needs a graphical desktop; %2")
+        .arg(russian.join(QStringLiteral(", ")), english.join(QStringLiteral(", ")));
+}
+
+} // namespace
+
+DisplayChoice chooseDisplay(const DisplayEnvironment &environment, const Probe &reachX, const Probe &reachWayland)
+{
+    const Attempts attempts = attemptsFor(environment);
+    DisplayChoice choice;
+    if (attempts.leftToQt)
+        return choice;
+    if (attempts.wayland) {
+        // A connection handed over by whoever started the program is there.
+        if (environment.waylandSocketSet)
+            return choice;
+        const QString path = waylandSocketPath(environment);
+        if (!path.isEmpty() && reachWayland(path))
+            return choice;
+    }
+    if (attempts.x && !environment.display.isEmpty() && reachX(environment.display)) {
+        // Spares the failed Wayland attempt and the warnings it prints.
+        if (attempts.waylandFirstByDefault)
+            choice.platform = QStringLiteral("xcb");
+        return choice;
+    }
     choice.usable = false;
-    choice.problem = QStringLiteral("vornal: нужен графический рабочий стол; %1 / needs a graphical desktop; %2")
-                         .arg(russian.join(QStringLiteral(", ")), english.join(QStringLiteral(", ")));
+    choice.problem = problemLine(environment, attempts);
     return choice;
 }
 
