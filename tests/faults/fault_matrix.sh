@@ -682,13 +682,6 @@ program_runs() {
     local comm
     { read -r comm <"/proc/$pid/comm"; } 2>/dev/null && [ "$comm" = "$prog_comm" ]
 }
-# Milliseconds the program's main thread has run on a processor, from the
-# start of the process (the shell and env before it included, a fraction of one).
-cpu_ms_of_game() {
-    local ns rest
-    { read -r ns rest <"/proc/$pid/schedstat"; } 2>/dev/null || ns=0
-    echo $((ns / 1000000))
-}
 handlers_installed() {
     local field value
     program_runs || return 1
@@ -798,32 +791,27 @@ cases_signals() {
         signal_end TERM
     done
 
-    # The handlers are in place within the program's first 10 ms of running
-    # (time on the processor, so a busy machine changes nothing), and a
-    # SIGTERM then ends it; so does one sent the moment they are in place,
-    # and a little later: before the application object, before the windows,
-    # before the first frame.
+    begin_case "13a the handlers are in place before any connection or thread"
+    signals_before_connections
+
+    # A SIGTERM sent the moment main() has the handlers in place, and a
+    # little later (before the application object, the windows, the first
+    # frame), ends the program at once with code 0.
     local attempt
-    for delay in start+10ms 0 0.003 0.01; do
-        begin_case "13 SIGTERM at $delay"
+    for delay in 0 0.003 0.01; do
+        begin_case "13b SIGTERM ${delay}s after the handlers are in place"
         for attempt in 1 2 3; do
             start_game "early-term-$delay"
-            if [ "$delay" = start+10ms ]; then
-                until handlers_installed || [ "$(cpu_ms_of_game)" -ge 10 ] || not_running; do :; done
-                handlers_installed && break
-                log "attempt $attempt: no handlers after 10 ms of running"
-            else
-                local deadline=$(($(now_ms) + 5000))
-                until handlers_installed || [ "$(now_ms)" -ge "$deadline" ] || not_running; do :; done
-                handlers_installed && break
-            fi
+            local deadline=$(($(now_ms) + 5000))
+            until handlers_installed || [ "$(now_ms)" -ge "$deadline" ] || not_running; do :; done
+            handlers_installed && break
             kill_game
         done
         if [ -z "$pid" ]; then
-            fail "the program takes SIGTERM over" "the handlers in place at $delay" "not in three tries"
+            fail "the program takes SIGTERM over" "the handlers in place" "not in three tries"
             continue
         fi
-        case $delay in start+10ms | 0) ;; *) sleep "$delay" ;; esac
+        [ "$delay" = 0 ] || sleep "$delay"
         kill -TERM "$pid"
         local since rc
         since=$(now_ms)
@@ -840,6 +828,46 @@ cases_signals() {
         check "no window of the program is left" "" "$(xdotool search --name '^Ворналь$' 2>/dev/null)"
         check_silent
     done
+}
+
+# Follows the program's system calls from its start: its SIGTERM handler must
+# come before the first socket it makes (the display, the session bus) and
+# before its first thread, so no moment after main() begins is left to the
+# default action. Then SIGTERM ends the traced program with code 0.
+signals_before_connections() {
+    local trace="$tmp/start.strace" tracer program rc order
+    if ! strace -o /dev/null true 2>/dev/null; then
+        log "strace cannot trace here; not checked"
+        return
+    fi
+    # LeakSanitizer, in a sanitizer build, cannot work under a tracer.
+    strace -f -qq -o "$trace" -e trace=rt_sigaction,socket,connect,clone,clone3 \
+        env -u DBUS_SESSION_BUS_ADDRESS -u QT_QPA_PLATFORM --default-signal \
+        ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" "$prog" \
+        >"$tmp/traced.out" 2>"$tmp/traced.err" &
+    tracer=$!
+    # Until the program has connected to the display, so the order is settled.
+    if ! wait_for 10 grep -qs 'connect(' "$trace"; then
+        fail "the traced program starts" "a connection to the display" "none in 10 s"
+        kill "$tracer" 2>/dev/null
+        wait "$tracer" 2>/dev/null
+        return
+    fi
+    order=$(grep -E 'rt_sigaction\(SIGTERM, \{sa_handler=0x|socket\(|connect\(|clone3?\(' "$trace" |
+        sed -E 's/^[0-9]+ +//; s/\(.*//' | uniq | head -n 2 | tr '\n' ' ')
+    check "the first of these calls" "rt_sigaction socket " "$order"
+    program=$(sed -nE 's/^([0-9]+) +rt_sigaction\(SIGTERM, \{sa_handler=0x.*/\1/p' "$trace" | head -n 1)
+    [ -n "$program" ] && kill -TERM "$program"
+    if wait_for $EXIT_BOUND sh -c "! kill -0 $tracer 2>/dev/null"; then
+        wait "$tracer"
+        rc=$?
+        check "exit code of the traced program after SIGTERM" 0 "$rc"
+    else
+        fail "the traced program ends after SIGTERM" "exit within ${EXIT_BOUND} s" "still running"
+        kill -KILL "$tracer" ${program:+"$program"} 2>/dev/null
+        wait "$tracer" 2>/dev/null
+    fi
+    check "the traced program printed nothing" "" "$(cat "$tmp/traced.out" "$tmp/traced.err" | head -c 2000)"
 }
 
 cases_scale() {
