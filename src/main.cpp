@@ -3,26 +3,55 @@
 #include "WindowSet.h"
 
 #include "Fonts.h"
+#include "ProcessStart.h"
 #include "TerminationSignals.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QTranslator>
 
+#include <cstdio>
+#include <vector>
+
 int main(int argc, char *argv[])
 {
+    namespace startup = vornal::platform::startup;
+    // Before anything else opens a descriptor (see there).
+    startup::reopenClosedStandardStreams();
+    // From here on a request to terminate ends the program the ordinary way.
+    vornal::platform::catchTerminationSignals();
+    startup::dropUnusableScaleFactor();
+    const startup::DisplayChoice display = startup::chooseDisplay();
+    if (!display.usable) {
+        std::fprintf(stderr, "%s\n", display.problem.toUtf8().constData());
+        return 1;
+    }
+
     // Overlaps the slowest part of the first frame with Qt's own start.
     vornal::platform::fonts::ConfigurationPreload fontConfiguration;
-    // The game takes nothing from its command line, not even Qt's own options.
-    int qtArgc = argc > 0 ? 1 : 0;
+    // The game takes nothing from its command line, not even Qt's own
+    // options; it only names the platform plugin when it chose one itself.
+    char programName[] = "vornal";
+    char platformOption[] = "-platform";
+    QByteArray platform = display.platform.toLatin1();
+    std::vector<char *> qtArgv{argc > 0 && argv[0] && *argv[0] ? argv[0] : programName};
+    if (!platform.isEmpty()) {
+        qtArgv.push_back(platformOption);
+        qtArgv.push_back(platform.data());
+    }
+    int qtArgc = static_cast<int>(qtArgv.size());
+    qtArgv.push_back(nullptr);
     // The menu bar is drawn in the window; without this Qt would first ask
     // the session bus, and wait for it, whether a global menu bar exists.
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
-    QApplication app(qtArgc, argv);
+    QApplication app(qtArgc, qtArgv.data());
     QApplication::setApplicationName(QStringLiteral("vornal"));
     QApplication::setApplicationVersion(QStringLiteral("3.0"));
     // Ties the windows to the installed desktop entry; on Wayland it is the app id.
     QApplication::setDesktopFileName(QStringLiteral("org.vornal.Vornal"));
+    // Asked to end before any window was shown: there is nothing to fade out.
+    if (vornal::platform::terminationSignalReceived())
+        return 0;
     // Qt's own texts (context menus, standard buttons) in Russian like the
     // rest; without the translation package they simply stay English.
     QTranslator qtTranslator;
@@ -43,6 +72,8 @@ int main(int argc, char *argv[])
     vornal::platform::TerminationSignals termination;
     QObject::connect(&termination, &vornal::platform::TerminationSignals::terminationRequested,
                      windows.Form1, &QWidget::close);
+    if (vornal::platform::terminationSignalReceived())
+        return 0;
     vornal::forms::showWindow(windows.Form1);
     QApplication::exec();
     return 0;

@@ -4,13 +4,70 @@
 
 #include <QDesktopServices>
 #include <QMouseEvent>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QUrl>
 
 namespace vornal::forms {
 
+namespace {
+
+// Drops Qt's messages from the thread that made it, for as long as it lives;
+// those of other threads pass on as before.
+class QuietThread {
+public:
+    QuietThread()
+    {
+        t_quiet = true;
+        s_previous = qInstallMessageHandler(&QuietThread::handle);
+    }
+    ~QuietThread()
+    {
+        t_quiet = false;
+        qInstallMessageHandler(s_previous);
+    }
+    QuietThread(const QuietThread &) = delete;
+    QuietThread &operator=(const QuietThread &) = delete;
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        if (t_quiet && type != QtFatalMsg)
+            return;
+        if (s_previous)
+            s_previous(type, context, message);
+    }
+
+    static inline QtMessageHandler s_previous = nullptr;
+    static inline thread_local bool t_quiet = false;
+};
+
+// Hands the address to the desktop's opener without a word on the program's
+// streams: the opener, and the browser it starts, would print their
+// complaints (no browser, for one) on the descriptors they inherit, and Qt
+// warns on its own when it finds no opener. The player sees nothing either way.
+bool openOnDesktop(const QUrl &url)
+{
+    const QString xdgOpen = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (!xdgOpen.isEmpty()) {
+        QProcess opener;
+        opener.setProgram(xdgOpen);
+        opener.setArguments({QString::fromLatin1(url.toEncoded())});
+        opener.setStandardInputFile(QProcess::nullDevice());
+        opener.setStandardOutputFile(QProcess::nullDevice());
+        opener.setStandardErrorFile(QProcess::nullDevice());
+        return opener.startDetached();
+    }
+    // Qt knows other ways to a browser; without one it only warns.
+    const QuietThread quiet;
+    return QDesktopServices::openUrl(url);
+}
+
+} // namespace
+
 THyperLink::THyperLink(QWidget *parent)
     : QLabel(parent)
-    , m_opener([](const QUrl &url) { return QDesktopServices::openUrl(url); })
+    , m_opener(openOnDesktop)
 {
     setTextFormat(Qt::PlainText);
     QFont f = platform::fonts::arialUnicode(11);

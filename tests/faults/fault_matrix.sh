@@ -26,6 +26,8 @@ desktop_flags() {
         small_640x480) echo "--full --size 640x480" ;;
         small_400x300) echo "--full --size 400x300" ;;
         small_400x300_no_wm) echo "--size 400x300" ;;
+        descriptors | signals | link | scale) echo "--wm --compositor" ;;
+        no_display) echo "" ;;
         *) return 1 ;;
     esac
 }
@@ -65,7 +67,11 @@ source "$(dirname "${BASH_SOURCE[0]}")/../support/desktop-lib.sh"
 t0=$(now_ms)
 log() { printf '[%6d ms] %s\n' $(($(now_ms) - t0)) "$*"; }
 case_title=""
-begin_case() { case_title=$1; log "== $1"; }
+# What the program may print on stderr in the current case, besides nothing:
+# expected_err, one line it must print once (an ERE); tolerated_err, lines it
+# may print (an ERE), Qt's own notes about the environment the case sets.
+expected_err="" tolerated_err=""
+begin_case() { case_title=$1 expected_err="" tolerated_err=""; log "== $1"; }
 ok() { log "ok: $1"; }
 fail() { # what expected seen
     failures+=("$case_title: $1")
@@ -113,14 +119,23 @@ if ! wait_for 5 grep -q '^ready$' "$rec"; then
 fi
 
 # --- The program ----------------------------------------------------------
-run=0 label="" rec_from=0
-start_game() { # label
+run=0 label="" rec_from=0 spawned_at=0
+close_fds="" # descriptors the next start closes before the program runs
+start_game() { # label [env options, then VAR=value...]
     run=$((run + 1))
     label="$run-$1"
+    shift
     rec_from=$(wc -l <"$rec")
-    # The tray must be this desktop's X11 one, never a session bus's.
-    env -u DBUS_SESSION_BUS_ADDRESS -u QT_QPA_PLATFORM "$prog" >"$tmp/$label.out" 2>"$tmp/$label.err" &
+    # The tray must be this desktop's X11 one, never a session bus's. Every
+    # signal starts at its default, as from a desktop's launcher: a script's
+    # `cmd &` would have the program start with SIGINT ignored.
+    (
+        for fd in $close_fds; do eval "exec $fd>&-"; done
+        exec env -u DBUS_SESSION_BUS_ADDRESS -u QT_QPA_PLATFORM --default-signal "$@" "$prog"
+    ) >"$tmp/$label.out" 2>"$tmp/$label.err" &
     pid=$!
+    spawned_at=$(now_ms)
+    close_fds=""
 }
 
 window_titled() { # exact title: the program's top-level window
@@ -242,13 +257,22 @@ check_fadeout() { # what
 }
 
 check_silent() {
+    local err
     check "the program printed nothing on stdout" "" "$(head -c 2000 "$tmp/$label.out")"
-    check "the program printed nothing on stderr" "" "$(head -c 2000 "$tmp/$label.err")"
+    err=$(head -c 2000 "$tmp/$label.err")
+    [ -n "$tolerated_err" ] && err=$(grep -Ev "$tolerated_err" <<<"$err")
+    if [ -z "$expected_err" ]; then
+        check "the program printed nothing on stderr" "" "$err"
+    elif [ "$(wc -l <<<"$err")" -eq 1 ] && grep -Eq "$expected_err" <<<"$err"; then
+        ok "the program printed one line on stderr: $err"
+    else
+        fail "the program printed one line on stderr" "one line matching $expected_err" "$err"
+    fi
 }
 
 # Starts the program and waits for its fade-in to end.
-start_shown() { # label
-    start_game "$1"
+start_shown() { # label [as start_game]
+    start_game "$@"
     find_main || return 1
     if wait_for 5 viewable "$main" && wait_for 5 has_level "$main" 240; then
         ok "the main window is shown and faded in to 240"
@@ -635,12 +659,311 @@ cases_closing() {
     done
 }
 
+# --- The process around the program ---------------------------------------
+# Signals as /proc/PID/status shows them: caught (a handler), ignored or default.
+signal_state() { # signal name
+    local number bits field value caught=0 ignored=0
+    number=$(kill -l "$1")
+    [ -r "/proc/$pid/status" ] || { echo gone; return; }
+    while read -r field value; do
+        case $field in
+            SigCgt:) caught=$(((16#$value >> (number - 1)) & 1)) ;;
+            SigIgn:) ignored=$(((16#$value >> (number - 1)) & 1)) ;;
+        esac
+    done <"/proc/$pid/status"
+    bits=$caught$ignored
+    case $bits in 10) echo caught ;; 01) echo ignored ;; 00) echo default ;; *) echo "?$bits" ;; esac
+}
+
+# The program itself runs (not yet the shell or env that start it) and has
+# taken over SIGTERM: main() has begun. Builtins only, to be quick about it.
+prog_comm=$(basename "$prog" | cut -c 1-15)
+program_runs() {
+    local comm
+    { read -r comm <"/proc/$pid/comm"; } 2>/dev/null && [ "$comm" = "$prog_comm" ]
+}
+handlers_installed() {
+    local field value
+    program_runs || return 1
+    while read -r field value; do
+        [ "$field" = SigCgt: ] && return $((!((16#$value >> 14) & 1)))
+    done <"/proc/$pid/status"
+    return 1
+}
+
+# Opens a window through the main window's menu: the program still answers.
+expect_goes_on() { # after what
+    if ! running; then
+        fail "the program goes on $1" "still running" "ended"
+        return 1
+    fi
+    menu_command Down Right Return
+    if wait_for 3 shown_titled 'Основное железо'; then
+        ok "the program goes on $1: Основное железо opens from the menu"
+    else
+        fail "the program goes on $1" "Основное железо opens from the menu" \
+            "$(running && echo "no window" || echo "the program ended")"
+    fi
+}
+
+# Opens О программе and clicks its link.
+click_link() {
+    local about
+    menu_command Right Return
+    if ! wait_for 3 shown_titled 'О программе'; then
+        fail "О программе opens" "a shown window О программе" none
+        return 1
+    fi
+    about=$(visible_titled 'О программе')
+    geometry "$about"
+    # The link's text begins at 8,128 of the client area and is 16 high.
+    xdotool mousemove $((cx + 30)) $((cy + 136)) click 1
+    log "clicked the link"
+}
+
+# An opener that finds no browser, as xdg-open without one: it complains on
+# both of its streams, which are the program's unless the program says
+# otherwise, and records what it was asked to open.
+make_failing_opener() { # dir
+    mkdir -p "$1"
+    cat >"$1/xdg-open" <<EOF
+#!/bin/sh
+printf '%s\n' "\$@" >"$1/asked"
+echo "xdg-open: no method available for opening '\$1'" >&2
+echo "xdg-open: stdout noise"
+exit 3
+EOF
+    chmod +x "$1/xdg-open"
+}
+
+# With no opener and no browser anywhere on its PATH, and none named.
+no_browser=(-u BROWSER -u DEFAULT_BROWSER -u XDG_CURRENT_DESKTOP PATH="$tmp/empty-path")
+mkdir -p "$tmp/empty-path"
+
+cases_descriptors() {
+    local fds fd
+    for fds in 0 1 2 "0 1 2"; do
+        begin_case "10 descriptors $fds closed at start, no XDG_RUNTIME_DIR, a link click with no browser"
+        # Qt notes the missing runtime directory on stderr when it can.
+        tolerated_err='^QStandardPaths: XDG_RUNTIME_DIR not set'
+        close_fds=$fds
+        start_shown "closed-${fds// /}" -u XDG_RUNTIME_DIR "${no_browser[@]}" || continue
+        for fd in $fds; do
+            check "descriptor $fd is /dev/null" /dev/null "$(readlink "/proc/$pid/fd/$fd")"
+        done
+        click_link && expect_goes_on "after the link click"
+        signal_end TERM
+    done
+}
+
+cases_link() {
+    begin_case "11a a link click with no opener and no browser"
+    start_shown no-opener "${no_browser[@]}" || return
+    click_link && expect_goes_on "after the link click"
+    signal_end TERM
+
+    begin_case "11b a link click where the opener finds no browser"
+    make_failing_opener "$tmp/opener"
+    start_shown failing-opener -u BROWSER -u DEFAULT_BROWSER PATH="$tmp/opener" || return
+    click_link
+    if wait_for 3 test -s "$tmp/opener/asked"; then
+        check "the opener was asked for a web address" yes \
+            "$(grep -Eq '^https?://[^ ]+$' "$tmp/opener/asked" && echo yes || cat "$tmp/opener/asked")"
+    else
+        fail "the link click reaches the opener" "the opener started" "not started"
+    fi
+    expect_goes_on "after the link click"
+    signal_end TERM
+}
+
+cases_signals() {
+    local sig other delay
+    for sig in HUP INT; do
+        begin_case "12 SIG$sig ignored at start stays ignored"
+        start_shown "ignored-$sig" --ignore-signal="$sig" || continue
+        check "SIG$sig is still ignored" ignored "$(signal_state "$sig")"
+        check "SIGTERM is caught" caught "$(signal_state TERM)"
+        other=HUP
+        [ "$sig" = HUP ] && other=INT
+        check "SIG$other, not ignored at start, is caught" caught "$(signal_state "$other")"
+        kill -"$sig" "$pid"
+        expect_goes_on "after SIG$sig"
+        signal_end TERM
+    done
+
+    begin_case "13a the handlers are in place before any connection or thread"
+    signals_before_connections
+
+    # A SIGTERM sent the moment main() has the handlers in place, and a
+    # little later (before the application object, the windows, the first
+    # frame), ends the program at once with code 0.
+    local attempt
+    for delay in 0 0.003 0.01; do
+        begin_case "13b SIGTERM ${delay}s after the handlers are in place"
+        for attempt in 1 2 3; do
+            start_game "early-term-$delay"
+            local deadline=$(($(now_ms) + 5000))
+            until handlers_installed || [ "$(now_ms)" -ge "$deadline" ] || not_running; do :; done
+            handlers_installed && break
+            kill_game
+        done
+        if [ -z "$pid" ]; then
+            fail "the program takes SIGTERM over" "the handlers in place" "not in three tries"
+            continue
+        fi
+        [ "$delay" = 0 ] || sleep "$delay"
+        kill -TERM "$pid"
+        local since rc
+        since=$(now_ms)
+        log "SIGTERM $((since - spawned_at)) ms after the start"
+        if ! wait_for $EXIT_BOUND not_running; then
+            fail "the program ends after an early SIGTERM" "exit within ${EXIT_BOUND} s" "still running"
+            kill_game
+            continue
+        fi
+        wait "$pid"
+        rc=$?
+        pid=""
+        check "exit code after an early SIGTERM ($(($(now_ms) - since)) ms)" 0 "$rc"
+        check "no window of the program is left" "" "$(xdotool search --name '^Ворналь$' 2>/dev/null)"
+        check_silent
+    done
+}
+
+# Follows the program's system calls from its start: its SIGTERM handler must
+# come before the first socket it makes (the display, the session bus) and
+# before its first thread, so no moment after main() begins is left to the
+# default action. Then SIGTERM ends the traced program with code 0.
+signals_before_connections() {
+    local trace="$tmp/start.strace" tracer program rc order
+    if ! strace -o /dev/null true 2>/dev/null; then
+        log "strace cannot trace here; not checked"
+        return
+    fi
+    # LeakSanitizer, in a sanitizer build, cannot work under a tracer.
+    strace -f -qq -o "$trace" -e trace=rt_sigaction,socket,connect,clone,clone3 \
+        env -u DBUS_SESSION_BUS_ADDRESS -u QT_QPA_PLATFORM --default-signal \
+        ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" "$prog" \
+        >"$tmp/traced.out" 2>"$tmp/traced.err" &
+    tracer=$!
+    # Until the program has connected to the display, so the order is settled.
+    if ! wait_for 10 grep -qs 'connect(' "$trace"; then
+        fail "the traced program starts" "a connection to the display" "none in 10 s"
+        kill "$tracer" 2>/dev/null
+        wait "$tracer" 2>/dev/null
+        return
+    fi
+    order=$(grep -E 'rt_sigaction\(SIGTERM, \{sa_handler=0x|socket\(|connect\(|clone3?\(' "$trace" |
+        sed -E 's/^[0-9]+ +//; s/\(.*//' | uniq | head -n 2 | tr '\n' ' ')
+    check "the first of these calls" "rt_sigaction socket " "$order"
+    program=$(sed -nE 's/^([0-9]+) +rt_sigaction\(SIGTERM, \{sa_handler=0x.*/\1/p' "$trace" | head -n 1)
+    [ -n "$program" ] && kill -TERM "$program"
+    if wait_for $EXIT_BOUND sh -c "! kill -0 $tracer 2>/dev/null"; then
+        wait "$tracer"
+        rc=$?
+        check "exit code of the traced program after SIGTERM" 0 "$rc"
+    else
+        fail "the traced program ends after SIGTERM" "exit within ${EXIT_BOUND} s" "still running"
+        kill -KILL "$tracer" ${program:+"$program"} 2>/dev/null
+        wait "$tracer" 2>/dev/null
+    fi
+    check "the traced program printed nothing" "" "$(cat "$tmp/traced.out" "$tmp/traced.err" | head -c 2000)"
+}
+
+cases_scale() {
+    local v ref_w ref_h w name
+    begin_case "14 the main window at scale 1"
+    start_shown scale-reference || return
+    geometry "$main"
+    ref_w=$cw ref_h=$ch
+    signal_end TERM
+
+    for v in -1 0 100 abc 9 " " ; do
+        begin_case "14 QT_SCALE_FACTOR='$v' is dropped"
+        [ -n "${v// /}" ] && expected_err="^vornal: QT_SCALE_FACTOR=$v .*QT_SCALE_FACTOR=$v ignored: not a positive number of at most 8, using scale 1\$"
+        start_shown "scale$v" QT_SCALE_FACTOR="$v" || continue
+        geometry "$main"
+        check "the main window at scale 1" "${ref_w}x$ref_h" "${cw}x$ch"
+        # Every window opens where the player can reach it.
+        for name in 'Основное железо' 'Дополнительное железо' 'О программе'; do
+            case $name in
+                'Основное железо') menu_command Down Right Return ;;
+                'Дополнительное железо') menu_command Down Right Down Return ;;
+                'О программе') menu_command Right Return ;;
+            esac
+            wait_for 3 shown_titled "$name"
+            w=$(visible_titled "$name")
+            check_reachable "$name" "${w:-0}"
+        done
+        signal_end TERM
+    done
+
+    begin_case "14 QT_SCALE_FACTOR=1.5 is kept"
+    start_shown scale1.5 QT_SCALE_FACTOR=1.5 || return
+    geometry "$main"
+    # Qt rounds each side on its own.
+    if ((cw * 2 >= ref_w * 3 - 2 && cw * 2 <= ref_w * 3 + 2 && ch * 2 >= ref_h * 3 - 2 && ch * 2 <= ref_h * 3 + 2)); then
+        ok "the main window at scale 1.5: ${cw}x$ch"
+    else
+        fail "the main window at scale 1.5" "about $((ref_w * 3 / 2))x$((ref_h * 3 / 2))" "${cw}x$ch"
+    fi
+    signal_end TERM
+}
+
+cases_no_display() {
+    local n=600 runtime="$tmp/runtime" entry words
+    while [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
+    mkdir -m 700 "$runtime"
+    # A compositor that is gone leaves its socket behind.
+    "$python" -c 'import socket, sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])' "$runtime/wayland-dead"
+    # Each: the environment (env options first), then what the line says in
+    # Russian and in English.
+    local dead=$runtime/wayland-dead
+    local cases=(
+        "-u DISPLAY -u WAYLAND_DISPLAY|DISPLAY не задан, WAYLAND_DISPLAY не задан|DISPLAY is not set, WAYLAND_DISPLAY is not set"
+        "-u WAYLAND_DISPLAY DISPLAY=:$n|DISPLAY=:$n недоступен, WAYLAND_DISPLAY не задан|DISPLAY=:$n cannot be reached, WAYLAND_DISPLAY is not set"
+        "-u DISPLAY XDG_RUNTIME_DIR=$runtime WAYLAND_DISPLAY=wayland-dead|DISPLAY не задан, WAYLAND_DISPLAY=wayland-dead недоступен|DISPLAY is not set, WAYLAND_DISPLAY=wayland-dead cannot be reached"
+        "-u DISPLAY XDG_RUNTIME_DIR=$runtime WAYLAND_DISPLAY=wayland-none|DISPLAY не задан, WAYLAND_DISPLAY=wayland-none недоступен|DISPLAY is not set, WAYLAND_DISPLAY=wayland-none cannot be reached"
+        "-u DISPLAY -u XDG_RUNTIME_DIR WAYLAND_DISPLAY=wayland-0|DISPLAY не задан, WAYLAND_DISPLAY=wayland-0 недоступен|DISPLAY is not set, WAYLAND_DISPLAY=wayland-0 cannot be reached"
+        "DISPLAY=:$n WAYLAND_DISPLAY=$dead|DISPLAY=:$n недоступен, WAYLAND_DISPLAY=$dead недоступен|DISPLAY=:$n cannot be reached, WAYLAND_DISPLAY=$dead cannot be reached"
+        "-u DISPLAY -u WAYLAND_DISPLAY XDG_RUNTIME_DIR=$runtime XDG_SESSION_TYPE=wayland|DISPLAY не задан, WAYLAND_DISPLAY не задан|DISPLAY is not set, WAYLAND_DISPLAY is not set"
+        "-u DISPLAY QT_QPA_PLATFORM=xcb WAYLAND_DISPLAY=wayland-dead XDG_RUNTIME_DIR=$runtime|DISPLAY не задан|DISPLAY is not set"
+        "QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY=wayland-dead XDG_RUNTIME_DIR=$runtime|WAYLAND_DISPLAY=wayland-dead недоступен|WAYLAND_DISPLAY=wayland-dead cannot be reached"
+    )
+    local russian english
+    for entry in "${cases[@]}"; do
+        IFS='|' read -r entry russian english <<<"$entry"
+        read -ra words <<<"$entry"
+        begin_case "15 no desktop to show on: ${words[*]}"
+        expected_err="^vornal: нужен графический рабочий стол; $russian / needs a graphical desktop; $english\$"
+        start_game no-display "${words[@]}"
+        if ! wait_for 5 not_running; then
+            fail "the program ends at once" "exit within 5 s" "still running"
+            kill_game
+            continue
+        fi
+        wait "$pid"
+        check "exit code" 1 "$?"
+        pid=""
+        check_silent
+    done
+
+    begin_case "15 a dead Wayland socket beside a working X display"
+    start_shown dead-wayland XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY=wayland-dead || return
+    signal_end TERM
+}
+
 case $group in
     no_wm) cases_no_wm ;;
     no_compositor) cases_no_compositor ;;
     tray_host) cases_tray_host ;;
     closing) cases_closing ;;
     small_*) cases_small_screen ;;
+    descriptors) cases_descriptors ;;
+    signals) cases_signals ;;
+    link) cases_link ;;
+    scale) cases_scale ;;
+    no_display) cases_no_display ;;
 esac
 if running; then
     fail "nothing left running" "the program ended" "still running"

@@ -1,6 +1,6 @@
 #!/bin/sh
 # Checks the desktop integration and the Debian package built from one build tree.
-# Usage: package-test.sh metadata|install|deb|startup SOURCE_DIR BUILD_DIR
+# Usage: package-test.sh metadata|install|deb|startup|identity SOURCE_DIR BUILD_DIR
 set -eu
 
 mode=$1
@@ -126,8 +126,11 @@ deb)
         echo "$depends" | tr ',' '\n' | grep -Eq "^ *$pkg( |\$)" ||
             fail "Depends lacks $pkg: $depends"
     done
-    echo "$(field Recommends)" | grep -q qt6-translations-l10n ||
-        fail "Recommends lacks qt6-translations-l10n"
+    recommends=$(field Recommends)
+    for pkg in qt6-translations-l10n xdg-utils; do
+        echo "$recommends" | tr ',' '\n' | grep -Eq "^ *$pkg( |\$)" ||
+            fail "Recommends lacks $pkg: $recommends"
+    done
 
     for path in $(expected_files); do
         grep -Eq " \./usr/$path\$" "$tmp/contents" || fail ".deb lacks /usr/$path"
@@ -171,8 +174,114 @@ startup)
     fi
     ;;
 
+identity)
+    # One name for the program everywhere a desktop matches windows to its
+    # entry: the entry's file name is the application id, which the icon,
+    # the metainfo and the Wayland app id repeat, and StartupWMClass is the
+    # class of every X11 window.
+    need xprop x11-utils
+    need xdotool xdotool
+    install_tree
+    usr=$tmp/root/usr
+    desktop=$usr/share/applications/$app_id.desktop
+    [ "$(desktop_key Icon "$desktop")" = $app_id ] || fail "Icon=$(desktop_key Icon "$desktop"), not $app_id"
+    metainfo=$usr/share/metainfo/$app_id.metainfo.xml
+    grep -q "<id>$app_id</id>" "$metainfo" || fail "the metainfo's id is not $app_id"
+    grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$metainfo" ||
+        fail "the metainfo does not launch $app_id.desktop"
+    [ -n "$(desktop_key StartupWMClass "$desktop")" ] || fail "the entry has no StartupWMClass"
+    "$src/scripts/desktop-session" --wm -- "$0" identity-x11 "$src" "$build" "$desktop" "$usr/bin/vornal" ||
+        fail "the X11 windows do not carry the entry's class"
+    "$0" identity-wayland "$src" "$build" "$desktop" "$usr/bin/vornal"
+    exit $?
+    ;;
+
+identity-x11 | identity-wayland)
+    # Inside identity: the installed program against its installed entry.
+    desktop=$4
+    program=$5
+    pid=""
+    stop_program() {
+        [ -n "$pid" ] || return 0
+        kill -TERM "$pid" 2>/dev/null || true
+        i=0
+        while kill -0 "$pid" 2>/dev/null && [ $i -lt 50 ]; do sleep 0.1; i=$((i + 1)); done
+        kill -KILL "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+        pid=""
+    }
+    trap 'stop_program; rm -rf "$tmp"' EXIT
+    ;;
+
 *)
     fail "unknown mode $mode"
+    ;;
+esac
+case $mode in
+identity-x11)
+    class=$(desktop_key StartupWMClass "$desktop")
+    "$program" </dev/null >"$tmp/stdout" 2>"$tmp/stderr" &
+    pid=$!
+    i=0 main=""
+    while [ -z "$main" ] && [ $i -lt 100 ]; do
+        main=$(xdotool search --onlyvisible --pid "$pid" --name '^Ворналь$' 2>/dev/null | head -n 1)
+        [ -n "$main" ] || sleep 0.1
+        i=$((i + 1))
+    done
+    [ -n "$main" ] || fail "the main window did not appear"
+    # Every other window too: О программе from the menu (Alt, then Right to
+    # its menu entry), and whatever Qt made besides.
+    xdotool windowactivate --sync "$main" key --delay 60 alt Right Return 2>/dev/null
+    i=0
+    while [ -z "$(xdotool search --onlyvisible --pid "$pid" --name '^О программе$' 2>/dev/null)" ] && [ $i -lt 50 ]; do
+        sleep 0.1
+        i=$((i + 1))
+    done
+    seen=0
+    for w in $(xdotool search --pid "$pid" 2>/dev/null); do
+        value=$(xprop -id "$w" WM_CLASS 2>/dev/null | sed -n 's/^WM_CLASS(STRING) = //p')
+        [ -n "$value" ] || continue
+        seen=$((seen + 1))
+        # "instance", "class"
+        [ "$value" = "\"vornal\", \"$class\"" ] ||
+            fail "window $w has WM_CLASS $value; the entry says StartupWMClass=$class"
+    done
+    [ $seen -ge 2 ] || fail "only $seen windows with a WM_CLASS"
+    stop_program
+    [ -s "$tmp/stderr" ] && { cat "$tmp/stderr" >&2; fail "vornal wrote to stderr"; }
+    echo "WM_CLASS of $seen windows: \"vornal\", \"$class\", as the entry says"
+    ;;
+identity-wayland)
+    # libwayland shows every request the program sends; the app id is one.
+    need weston weston
+    runtime=$tmp/runtime
+    mkdir -m 700 "$runtime"
+    XDG_RUNTIME_DIR=$runtime weston --backend=headless-backend.so --socket=vornal-id --idle-time=0 --no-config \
+        >"$tmp/weston.log" 2>&1 &
+    weston=$!
+    i=0
+    while [ ! -S "$runtime/vornal-id" ] && [ $i -lt 100 ]; do sleep 0.05; i=$((i + 1)); done
+    if [ ! -S "$runtime/vornal-id" ]; then
+        kill "$weston" 2>/dev/null || true
+        echo "SKIP: weston could not start here; the Wayland app id is unchecked"
+        cat "$tmp/weston.log"
+        exit 77
+    fi
+    env -u DISPLAY XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY=vornal-id QT_QPA_PLATFORM=wayland WAYLAND_DEBUG=client \
+        "$program" </dev/null >/dev/null 2>"$tmp/protocol" &
+    pid=$!
+    i=0
+    while ! grep -q 'set_app_id(' "$tmp/protocol" && [ $i -lt 100 ] && kill -0 "$pid" 2>/dev/null; do
+        sleep 0.1
+        i=$((i + 1))
+    done
+    stop_program
+    kill "$weston" 2>/dev/null || true
+    wait "$weston" 2>/dev/null || true
+    ids=$(sed -n 's/.*xdg_toplevel@[0-9]*\.set_app_id("\(.*\)").*/\1/p' "$tmp/protocol" | sort -u)
+    [ -n "$ids" ] || fail "the program set no Wayland app id"
+    [ "$ids" = "$(basename "$desktop" .desktop)" ] || fail "the Wayland app id is '$ids', the entry is $(basename "$desktop")"
+    echo "Wayland app id: $ids"
     ;;
 esac
 echo "package $mode: ok"

@@ -1,0 +1,223 @@
+#include "ProcessStart.h"
+
+#include <QTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace vornal::platform::startup;
+
+Q_DECLARE_METATYPE(DisplayEnvironment)
+
+class ProcessStartTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void scaleFactor_data();
+    void scaleFactor();
+    void chooseDisplay_data();
+    void chooseDisplay();
+    void waylandSocketPath_data();
+    void waylandSocketPath();
+    void longValuesAreShortenedInTheLine();
+    void closedStandardStreamsAreReopened();
+};
+
+void ProcessStartTest::scaleFactor_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("usable");
+    QTest::newRow("1") << "1" << true;
+    QTest::newRow("1.5") << "1.5" << true;
+    QTest::newRow("0.5") << "0.5" << true;
+    QTest::newRow("8") << "8" << true;
+    QTest::newRow("spaces around") << " 2 " << true;
+    QTest::newRow("exponent") << "1e0" << true;
+    QTest::newRow("-1") << "-1" << false;
+    QTest::newRow("0") << "0" << false;
+    QTest::newRow("-0") << "-0" << false;
+    QTest::newRow("8.01") << "8.01" << false;
+    QTest::newRow("9") << "9" << false;
+    QTest::newRow("100") << "100" << false;
+    QTest::newRow("abc") << "abc" << false;
+    QTest::newRow("decimal comma") << "1,5" << false;
+    QTest::newRow("trailing text") << "2x" << false;
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("inf") << "inf" << false;
+    QTest::newRow("nan") << "nan" << false;
+    QTest::newRow("huge") << "1e400" << false;
+}
+
+void ProcessStartTest::scaleFactor()
+{
+    QFETCH(QString, value);
+    QFETCH(bool, usable);
+    QCOMPARE(isUsableScaleFactor(value), usable);
+}
+
+namespace {
+
+DisplayEnvironment environment(const QString &platform, const char *display, const char *wayland,
+                               const QString &session = {})
+{
+    DisplayEnvironment e;
+    e.qpaPlatform = platform;
+    e.display = QString::fromLatin1(display ? display : "");
+    e.waylandDisplaySet = wayland != nullptr;
+    e.waylandDisplay = QString::fromLatin1(wayland ? wayland : "");
+    e.sessionType = session;
+    e.runtimeDir = QStringLiteral("/run/user/1000");
+    return e;
+}
+
+} // namespace
+
+void ProcessStartTest::chooseDisplay_data()
+{
+    QTest::addColumn<DisplayEnvironment>("env");
+    QTest::addColumn<bool>("xAnswers");
+    QTest::addColumn<bool>("waylandAnswers");
+    QTest::addColumn<bool>("usable");
+    QTest::addColumn<QString>("platform");
+    QTest::addColumn<QString>("problem");
+
+    const QString none;
+    QTest::newRow("X11 session") << environment({}, ":0", nullptr) << true << false << true << none << none;
+    QTest::newRow("Wayland session") << environment({}, ":0", "wayland-0") << true << true << true << none << none;
+    QTest::newRow("Wayland without Xwayland") << environment({}, nullptr, "wayland-0") << false << true << true << none << none;
+    QTest::newRow("dead Wayland, working X11: skip the Wayland attempt")
+        << environment({}, ":0", "wayland-1") << true << false << true << QStringLiteral("xcb") << none;
+    QTest::newRow("Wayland session type alone, working X11")
+        << environment({}, ":0", nullptr, QStringLiteral("wayland")) << true << false << true << QStringLiteral("xcb")
+        << none;
+    QTest::newRow("nothing set") << environment({}, nullptr, nullptr) << false << false << false << none
+                                 << QStringLiteral("vornal: нужен графический рабочий стол; DISPLAY не задан, "
+                                                   "WAYLAND_DISPLAY не задан / needs a graphical desktop; DISPLAY "
+                                                   "is not set, WAYLAND_DISPLAY is not set");
+    QTest::newRow("X11 unreachable") << environment({}, ":7", nullptr) << false << false << false << none
+                                     << QStringLiteral("vornal: нужен графический рабочий стол; DISPLAY=:7 недоступен, "
+                                                       "WAYLAND_DISPLAY не задан / needs a graphical desktop; DISPLAY=:7 "
+                                                       "cannot be reached, WAYLAND_DISPLAY is not set");
+    QTest::newRow("both unreachable")
+        << environment({}, "host:3", "wayland-2") << false << false << false << none
+        << QStringLiteral("vornal: нужен графический рабочий стол; DISPLAY=host:3 недоступен, WAYLAND_DISPLAY=wayland-2 "
+                          "недоступен / needs a graphical desktop; DISPLAY=host:3 cannot be reached, "
+                          "WAYLAND_DISPLAY=wayland-2 cannot be reached");
+    QTest::newRow("empty DISPLAY is not set") << environment({}, "", nullptr) << true << false << false << none
+                                              << QStringLiteral("vornal: нужен графический рабочий стол; DISPLAY не "
+                                                                "задан, WAYLAND_DISPLAY не задан / needs a graphical "
+                                                                "desktop; DISPLAY is not set, WAYLAND_DISPLAY is not set");
+    QTest::newRow("xcb asked for, only Wayland there")
+        << environment(QStringLiteral("xcb"), nullptr, "wayland-0") << false << true << false << none
+        << QStringLiteral("vornal: нужен графический рабочий стол; DISPLAY не задан / needs a graphical desktop; "
+                          "DISPLAY is not set");
+    QTest::newRow("wayland asked for, only X11 there")
+        << environment(QStringLiteral("wayland"), ":0", "wayland-0") << true << false << false << none
+        << QStringLiteral("vornal: нужен графический рабочий стол; WAYLAND_DISPLAY=wayland-0 недоступен / needs a "
+                          "graphical desktop; WAYLAND_DISPLAY=wayland-0 cannot be reached");
+    QTest::newRow("a list with options, one reachable")
+        << environment(QStringLiteral("wayland-egl:foo=1;xcb"), ":0", nullptr) << true << false << true << none
+        << none;
+    QTest::newRow("offscreen is left to Qt") << environment(QStringLiteral("offscreen"), nullptr, nullptr) << false
+                                             << false << true << none << none;
+    QTest::newRow("a list with vnc is left to Qt")
+        << environment(QStringLiteral("xcb;vnc"), nullptr, nullptr) << false << false << true << none << none;
+    QTest::newRow("blank QT_QPA_PLATFORM counts as unset")
+        << environment(QStringLiteral(" "), ":0", nullptr) << true << false << true << none << none;
+}
+
+void ProcessStartTest::chooseDisplay()
+{
+    QFETCH(DisplayEnvironment, env);
+    QFETCH(bool, xAnswers);
+    QFETCH(bool, waylandAnswers);
+    QFETCH(bool, usable);
+    QFETCH(QString, platform);
+    QFETCH(QString, problem);
+
+    const DisplayChoice choice = vornal::platform::startup::chooseDisplay(
+        env, [&](const QString &) { return xAnswers; }, [&](const QString &) { return waylandAnswers; });
+    QCOMPARE(choice.usable, usable);
+    QCOMPARE(choice.platform, platform);
+    QCOMPARE(choice.problem, problem);
+}
+
+void ProcessStartTest::waylandSocketPath_data()
+{
+    QTest::addColumn<QString>("waylandDisplay");
+    QTest::addColumn<bool>("set");
+    QTest::addColumn<QString>("runtimeDir");
+    QTest::addColumn<QString>("session");
+    QTest::addColumn<QString>("path"); // empty: nothing is tried
+
+    QTest::newRow("name below the runtime dir") << "wayland-1" << true << "/run/user/5" << ""
+                                                << "/run/user/5/wayland-1";
+    QTest::newRow("absolute path") << "/tmp/w" << true << "" << "" << "/tmp/w";
+    QTest::newRow("session type: the default name") << "" << false << "/run/user/5" << "wayland"
+                                                    << "/run/user/5/wayland-0";
+    QTest::newRow("no runtime dir") << "wayland-1" << true << "" << "" << "";
+    QTest::newRow("set but empty") << "" << true << "/run/user/5" << "" << "";
+}
+
+void ProcessStartTest::waylandSocketPath()
+{
+    QFETCH(QString, waylandDisplay);
+    QFETCH(bool, set);
+    QFETCH(QString, runtimeDir);
+    QFETCH(QString, session);
+    QFETCH(QString, path);
+
+    DisplayEnvironment env;
+    env.waylandDisplay = waylandDisplay;
+    env.waylandDisplaySet = set;
+    env.runtimeDir = runtimeDir;
+    env.sessionType = session;
+    QStringList tried;
+    const DisplayChoice choice = vornal::platform::startup::chooseDisplay(
+        env, [](const QString &) { return false; },
+        [&](const QString &p) {
+            tried << p;
+            return true;
+        });
+    QCOMPARE(tried, path.isEmpty() ? QStringList() : QStringList{path});
+    QCOMPARE(choice.usable, !path.isEmpty());
+}
+
+void ProcessStartTest::longValuesAreShortenedInTheLine()
+{
+    DisplayEnvironment env;
+    env.display = QStringLiteral("a\nb") + QString(200, QLatin1Char('x'));
+    const DisplayChoice choice = vornal::platform::startup::chooseDisplay(
+        env, [](const QString &) { return false; }, [](const QString &) { return false; });
+    QVERIFY(!choice.usable);
+    QVERIFY(!choice.problem.contains(QLatin1Char('\n')));
+    QVERIFY(choice.problem.contains(QStringLiteral("DISPLAY=a?bxxx")));
+    QVERIFY2(choice.problem.size() < 300, qPrintable(choice.problem));
+}
+
+void ProcessStartTest::closedStandardStreamsAreReopened()
+{
+    // On copies, so the test's own streams stay as they are.
+    const int saved[3] = {::dup(0), ::dup(1), ::dup(2)};
+    ::close(0);
+    ::close(2);
+    reopenClosedStandardStreams();
+    struct stat streams[3] {};
+    bool open[3] = {};
+    for (int fd = 0; fd < 3; ++fd)
+        open[fd] = ::fstat(fd, &streams[fd]) == 0;
+    for (int fd = 0; fd < 3; ++fd) {
+        ::dup2(saved[fd], fd);
+        ::close(saved[fd]);
+    }
+    QVERIFY(open[0] && open[1] && open[2]);
+    struct stat null {};
+    QVERIFY(::stat("/dev/null", &null) == 0);
+    QCOMPARE(streams[0].st_rdev, null.st_rdev);
+    QCOMPARE(streams[2].st_rdev, null.st_rdev);
+    QVERIFY(S_ISCHR(streams[0].st_mode) && S_ISCHR(streams[2].st_mode));
+}
+
+QTEST_GUILESS_MAIN(ProcessStartTest)
+#include "ProcessStartTest.moc"
