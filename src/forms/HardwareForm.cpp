@@ -82,7 +82,7 @@ HardwareForm::HardwareForm(Game &game, HardwareSet set, const char *objectName,
     sLabel1->setCaption(QStringLiteral("sLabel1"));
     sLabel1->setDragMode(platform::TsLabel::DragMode::Automatic);
 
-    m_translucency = new platform::Translucency(this, 240);
+    m_translucency = new platform::Translucency(this, platform::kFadedInLevel);
     m_drag = new platform::BackgroundDrag(this, this);
 
     m_game.addObserver(this);

@@ -55,7 +55,7 @@ TAboutBox::TAboutBox()
     HyperLink1->move(8, 128);
     HyperLink1->resize(HyperLink1->width(), 16);
 
-    m_translucency = new platform::Translucency(this, 240);
+    m_translucency = new platform::Translucency(this, platform::kFadedInLevel);
     m_drag = new platform::BackgroundDrag(this, this);
     // Its designed place is the screen's centre, set on the first show.
     new platform::WindowPlacement(this, pos());

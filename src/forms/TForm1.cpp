@@ -15,16 +15,13 @@
 #include "TsGroupBox.h"
 #include "TsLabel.h"
 #include "TsTrackBar.h"
+#include "WindowFade.h"
 #include "WindowPlacement.h"
-#include "WindowSystem.h"
 #include "WlmStyle.h"
 
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QMenu>
 #include <QMenuBar>
-#include <QTimer>
-#include <QWindow>
 
 namespace vornal::forms {
 
@@ -32,8 +29,6 @@ namespace {
 
 constexpr int kClientWidth = 232;
 constexpr int kClientHeight = 377;
-constexpr quint8 kFadeTarget = 240;
-constexpr quint8 kFadeStep = 5;
 
 struct ProfessionMenu {
     const char *name;       // the sub-menu item
@@ -60,11 +55,10 @@ QAction *namedAction(QAction *action, const char *name)
 
 } // namespace
 
-TForm1::TForm1(Game &game, WindowSet &windows, QWidget *parent)
+TForm1::TForm1(WindowSetAccess windows, QWidget *parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                               Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                               Qt::WindowCloseButtonHint)
-    , m_game(game)
     , m_windows(windows)
 {
     setObjectName(QStringLiteral("Form1"));
@@ -77,26 +71,19 @@ TForm1::TForm1(Game &game, WindowSet &windows, QWidget *parent)
     createMenus();
     createControls();
 
-    // The fade-in: a precise timer, so 48 ticks of 5 ms take about 240 ms.
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setTimerType(Qt::PreciseTimer);
-    Timer1->setInterval(5);
-    connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
-    Timer1->start();
-
     m_translucency = new platform::Translucency(this, 0);
+    m_fade = new platform::WindowFade(m_translucency);
+    m_fade->fadeIn();
     m_drag = new platform::BackgroundDrag(this, centralWidget());
 
-    m_game.addObserver(this);
+    m_windows.observeGame(this);
 
     new platform::WindowPlacement(this, {488, 150});
 }
 
 TForm1::~TForm1()
 {
-    m_game.removeObserver(this);
-    platform::windowSystem::setClosing(false);
+    m_windows.stopObservingGame(this);
 }
 
 void TForm1::createMenus()
@@ -118,14 +105,12 @@ void TForm1::createMenus()
         const Profession profession = entry.profession;
         QAction *basic = namedAction(sub->addAction(QStringLiteral("Обычное железо")), entry.basicItem);
         connect(basic, &QAction::triggered, this, [this, profession] {
-            m_windows.complete();
-            m_game.loadPointTable(HardwareSet::Basic, profession);
+            m_windows.complete().game().loadPointTable(HardwareSet::Basic, profession);
         });
         QAction *additional =
             namedAction(sub->addAction(QStringLiteral("Дополнительное железо")), entry.additionalItem);
         connect(additional, &QAction::triggered, this, [this, profession] {
-            m_windows.complete();
-            m_game.loadPointTable(HardwareSet::Additional, profession);
+            m_windows.complete().game().loadPointTable(HardwareSet::Additional, profession);
         });
     }
 
@@ -188,7 +173,7 @@ void TForm1::createControls()
     sTrackBar1->setObjectName(QStringLiteral("sTrackBar1"));
     sTrackBar1->setGeometry(8, 16, 201, 25);
     sTrackBar1->setRange(0, 255);
-    sTrackBar1->setPosition(kFadeTarget);
+    sTrackBar1->setPosition(platform::kFadedInLevel);
     sTrackBar1->setAccessibleName(QStringLiteral("Регулировка прозрачности"));
     connect(sTrackBar1, &platform::TsTrackBar::positionChangedByUser, this, &TForm1::sTrackBar1Change);
 
@@ -209,15 +194,15 @@ void TForm1::createWindowIcon()
     setWindowIcon(appWindowIcon(devicePixelRatioF()));
 }
 
-void TForm1::createTrayIcon()
+void TForm1::createTrayIcon(std::function<QList<QWidget *>()> companions)
 {
     if (CoolTrayIcon1)
         return;
-    createTray();
+    createTray(std::move(companions));
     FormCreate();
 }
 
-void TForm1::createTray()
+void TForm1::createTray(std::function<QList<QWidget *>()> companions)
 {
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
@@ -227,7 +212,7 @@ void TForm1::createTray()
     QAction *exit = namedAction(PopupMenu1->addAction(QStringLiteral("Выход")), "N19");
     connect(exit, &QAction::triggered, this, &TForm1::N19Click);
 
-    CoolTrayIcon1 = new platform::TrayIcon(this, [this] { return m_windows.secondary(); }, this);
+    CoolTrayIcon1 = new platform::TrayIcon(this, std::move(companions), this);
     CoolTrayIcon1->setIcon(appIcon());
     CoolTrayIcon1->setHint(QStringLiteral("Ворналь"));
     CoolTrayIcon1->setPopupMenu(PopupMenu1);
@@ -245,50 +230,29 @@ void TForm1::scoreChanged(std::int32_t score)
     sLabel1->setCaption(QString::number(score));
 }
 
-void TForm1::Timer1Timer()
-{
-    // 8-bit arithmetic on purpose: the step wraps like the stored level does.
-    const auto level = static_cast<quint8>(m_translucency->alphaBlendValue() + kFadeStep);
-    m_translucency->setAlphaBlendValue(level);
-    if (level == kFadeTarget)
-        destroyFadeTimer();
-}
-
-void TForm1::destroyFadeTimer()
-{
-    if (Timer1) {
-        Timer1->stop();
-        delete Timer1;
-    }
-}
-
 void TForm1::sTrackBar1Change()
 {
     // The player's choice wins over a fade-in still running.
-    destroyFadeTimer();
-    m_windows.complete();
+    m_fade->stopFadeIn();
     const auto level = static_cast<quint8>(sTrackBar1->position());
-    for (QWidget *window : m_windows.all())
+    for (QWidget *window : m_windows.complete().all())
         if (platform::Translucency *t = platform::Translucency::of(window))
             t->setAlphaBlendValue(level);
 }
 
 void TForm1::sBitBtn1Click()
 {
-    m_windows.complete();
-    m_game.resetScore();
+    m_windows.complete().game().resetScore();
 }
 
 void TForm1::sBitBtn2Click()
 {
-    m_windows.complete();
-    showWindow(m_windows.Form5);
+    showWindow(m_windows.complete().Form5);
 }
 
 void TForm1::N15Click()
 {
-    m_windows.complete();
-    showWindow(m_windows.AboutBox);
+    showWindow(m_windows.complete().AboutBox);
 }
 
 void TForm1::N19Click()
@@ -304,11 +268,10 @@ void TForm1::CoolTrayIcon1DblClick()
 void TForm1::closeEvent(QCloseEvent *event)
 {
     // A second request while the fade-out runs changes nothing; it ends once.
-    if (m_closing || m_closed) {
+    if (!m_fade->fadeOutBeforeClose()) {
         event->ignore();
         return;
     }
-    FormClose();
     event->accept();
     emit finished();
 }
@@ -318,40 +281,13 @@ void TForm1::changeEvent(QEvent *event)
     // Minimised in the first frames, before the start-up has made the tray
     // icon: it is made now, so the window goes to the tray all the same
     // rather than stay on the taskbar.
-    if (event->type() == QEvent::WindowStateChange && isMinimized() && !CoolTrayIcon1 && !m_closing &&
-        !m_closed) {
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && !CoolTrayIcon1 &&
+        !m_fade->isClosing() && !m_fade->isClosed()) {
         m_windows.createMainWindowIcons();
         if (CoolTrayIcon1)
             CoolTrayIcon1->mainWindowMinimized();
     }
     QMainWindow::changeEvent(event);
-}
-
-bool TForm1::eventFilter(QObject *watched, QEvent *event)
-{
-    // Qt accepts a close of a window that is already closing without asking
-    // the widget, and then destroys the native window: the window manager's
-    // second close would cut the fade-out off.
-    if (event->type() == QEvent::Close && watched == windowHandle() && (m_closing || m_closed)) {
-        event->ignore();
-        return true;
-    }
-    return QMainWindow::eventFilter(watched, event);
-}
-
-void TForm1::FormClose()
-{
-    m_closing = true;
-    platform::windowSystem::setClosing(true);
-    if (QWindow *handle = windowHandle())
-        handle->installEventFilter(this);
-    setEnabled(false);
-    for (int level = kFadeTarget; level >= 0; --level) {
-        m_translucency->setAlphaBlendValue(static_cast<quint8>(level));
-        QCoreApplication::processEvents();
-    }
-    m_closing = false;
-    m_closed = true;
 }
 
 } // namespace vornal::forms

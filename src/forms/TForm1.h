@@ -1,17 +1,14 @@
 #pragma once
 
 #include "GameObserver.h"
+#include "WindowSet.h"
 
 #include <QMainWindow>
-#include <QPointer>
+
+#include <functional>
 
 class QAction;
 class QMenu;
-#include <QTimer>
-
-namespace vornal {
-class Game;
-}
 
 namespace vornal::platform {
 class BackgroundDrag;
@@ -22,37 +19,33 @@ class TsBitBtn;
 class TsGroupBox;
 class TsLabel;
 class TsTrackBar;
+class WindowFade;
 } // namespace vornal::platform
 
 namespace vornal::forms {
 
-class WindowSet;
-
 // The main window: score box, reset and Help buttons, translucency track
-// bar, the profession menu and the tray icon. Closing it ends the program.
+// bar, the profession menu and the tray icon. It fades in when it is
+// created and out when it closes; closing it ends the program.
 class TForm1 : public QMainWindow, private GameObserver {
     Q_OBJECT
 public:
-    TForm1(Game &game, WindowSet &windows, QWidget *parent = nullptr);
+    explicit TForm1(WindowSetAccess windows, QWidget *parent = nullptr);
     ~TForm1() override;
 
     platform::Translucency *translucency() const { return m_translucency; }
+    platform::WindowFade *fade() const { return m_fade; }
     platform::TrayIcon *trayIcon() const { return CoolTrayIcon1; }
     platform::BackgroundDrag *drag() const { return m_drag; }
-    // The fade-in timer; null once the fade-in has ended.
-    QTimer *fadeTimer() const { return Timer1.data(); }
-    bool isClosing() const { return m_closing; }
-    // The fade-out is over: the program is ending.
-    bool isClosed() const { return m_closed; }
 
     // The tray icon with its menu, and the window icon. Nothing the first
     // frame shows depends on them, so the program adds them after it; the
-    // tray icon is null until then.
-    void createTrayIcon();
+    // tray icon is null until then. The tray hides and brings back the
+    // windows the function names along with this one.
+    void createTrayIcon(std::function<QList<QWidget *>()> companions);
     void createWindowIcon();
 
     // Handlers, named after the events they serve.
-    void Timer1Timer();
     void sTrackBar1Change();
     void sBitBtn1Click();
     void sBitBtn2Click();
@@ -67,20 +60,17 @@ signals:
 protected:
     void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void scoreChanged(std::int32_t score) override;
 
     void createMenus();
     void createControls();
-    void createTray();
+    void createTray(std::function<QList<QWidget *>()> companions);
     void FormCreate();
-    void FormClose();
-    void destroyFadeTimer();
 
-    Game &m_game;
-    WindowSet &m_windows;
+    // The only way to the game and the other windows: see WindowSetAccess.
+    WindowSetAccess m_windows;
 
     QMenuBar *MainMenu1 = nullptr;
     platform::SkinManager *sSkinManager1 = nullptr;
@@ -88,7 +78,6 @@ private:
     platform::TsLabel *sLabel1 = nullptr;
     platform::TsBitBtn *sBitBtn1 = nullptr;
     platform::TsLabel *sLabel2 = nullptr;
-    QPointer<QTimer> Timer1;
     platform::TrayIcon *CoolTrayIcon1 = nullptr;
     QMenu *PopupMenu1 = nullptr;
     platform::TsLabel *sLabel3 = nullptr;
@@ -97,9 +86,8 @@ private:
     platform::TsTrackBar *sTrackBar1 = nullptr;
 
     platform::Translucency *m_translucency = nullptr;
+    platform::WindowFade *m_fade = nullptr;
     platform::BackgroundDrag *m_drag = nullptr;
-    bool m_closing = false;
-    bool m_closed = false;
 };
 
 } // namespace vornal::forms

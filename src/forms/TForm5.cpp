@@ -49,7 +49,7 @@ TForm5::TForm5()
         "\n"
         "Чтобы сделать полный сброс балов нужно нажать на кнопку в главном окне 2 раза"));
 
-    m_translucency = new platform::Translucency(this, 240);
+    m_translucency = new platform::Translucency(this, platform::kFadedInLevel);
 }
 
 } // namespace vornal::forms

@@ -1,6 +1,7 @@
 #include "WindowSet.h"
 
 #include "AppIcon.h"
+#include "Game.h"
 #include "TAboutBox.h"
 #include "TForm1.h"
 #include "TForm2.h"
@@ -8,6 +9,7 @@
 #include "TForm5.h"
 
 #include "AccessibleWindows.h"
+#include "WindowFade.h"
 #include "WindowSystem.h"
 
 #include <QEvent>
@@ -59,16 +61,16 @@ private:
     {
         if (m_begun)
             return;
-        QTimer *fade = m_windows.Form1->fadeTimer();
-        if (!fade) {
+        platform::WindowFade *fade = m_windows.Form1->fade();
+        if (!fade->isFadingIn()) {
             createTheRest();
             return;
         }
-        // Connected after the fade's own handler: it runs once the new level is set.
-        m_tick = connect(fade, &QTimer::timeout, this, [this] {
+        m_tick = connect(fade, &platform::WindowFade::fadeInStepped, this, [this] {
             QTimer::singleShot(0, this, &StartUpStages::iconStep);
         });
-        connect(fade, &QObject::destroyed, this, &StartUpStages::createTheRest, Qt::QueuedConnection);
+        connect(fade, &platform::WindowFade::fadeInEnded, this, &StartUpStages::createTheRest,
+                Qt::QueuedConnection);
     }
 
     void iconStep()
@@ -103,7 +105,11 @@ private:
     }
 
     // A program on its way out needs nothing more.
-    bool ending() const { return m_windows.Form1->isClosing() || m_windows.Form1->isClosed(); }
+    bool ending() const
+    {
+        const platform::WindowFade *fade = m_windows.Form1->fade();
+        return fade->isClosing() || fade->isClosed();
+    }
 
     WindowSet &m_windows;
     QTimer m_fallback;
@@ -115,7 +121,7 @@ WindowSet::WindowSet(Game &game, Creation creation)
     : m_game(game)
 {
     platform::installAccessibleWindows();
-    Form1 = new TForm1(game, *this);
+    Form1 = new TForm1(WindowSetAccess(*this));
     if (creation == Creation::AllAtOnce)
         complete();
     else
@@ -140,7 +146,7 @@ bool WindowSet::createNext()
         appIcon();
         break;
     case Step::TrayIcon:
-        Form1->createTrayIcon();
+        Form1->createTrayIcon([this] { return secondary(); });
         break;
     case Step::WindowIcon:
         Form1->createWindowIcon();
@@ -203,6 +209,16 @@ QList<QWidget *> WindowSet::secondary() const
         if (window)
             windows.append(window);
     return windows;
+}
+
+void WindowSetAccess::observeGame(GameObserver *observer) const
+{
+    m_set->game().addObserver(observer);
+}
+
+void WindowSetAccess::stopObservingGame(GameObserver *observer) const
+{
+    m_set->game().removeObserver(observer);
 }
 
 void showWindow(QWidget *window)

@@ -6,7 +6,8 @@ class QWidget;
 
 namespace vornal {
 class Game;
-}
+class GameObserver;
+} // namespace vornal
 
 namespace vornal::forms {
 
@@ -18,7 +19,8 @@ class TForm5;
 class StartUpStages;
 
 // The program's five windows, each created once, in this order, and kept
-// until the end; handlers reach the other windows through these names.
+// until the end. The main window reaches the others only through
+// WindowSetAccess, below.
 class WindowSet {
 public:
     enum class Creation {
@@ -41,13 +43,14 @@ public:
     TAboutBox *AboutBox = nullptr;
     TForm5 *Form5 = nullptr;
 
-    // Creates at once whatever is still missing. Every command that reaches
-    // the game or another window calls it first.
+    // Creates at once whatever is still missing.
     void complete();
     bool isComplete() const;
     // Creates at once the main window's icons, the tray icon among them, if
     // they are still missing: a minimise needs the tray icon there.
     void createMainWindowIcons();
+
+    Game &game() const { return m_game; }
 
     // Those created so far, in creation order.
     QList<QWidget *> all() const;
@@ -65,6 +68,36 @@ private:
     // The creation steps after the main window, in order.
     enum class Step { TrayIconImages, TrayIcon, WindowIcon, Form2, Form3, AboutBox, Form5, Done };
     Step m_next = Step::TrayIconImages;
+};
+
+// The main window's one handle on the game and the other windows, which the
+// staged start-up may not have created yet. Whatever a command reaches
+// through it, it reaches through complete(), which creates first whatever
+// is missing: no command can find a window missing, and none has to
+// remember to ask. The rest leaves the set as it is.
+class WindowSetAccess {
+public:
+    explicit WindowSetAccess(WindowSet &set)
+        : m_set(&set)
+    {
+    }
+
+    // The whole set, with the game, created at once where the start-up has
+    // not got so far.
+    WindowSet &complete() const
+    {
+        m_set->complete();
+        return *m_set;
+    }
+
+    // The main window's view of the score comes and goes with the window.
+    void observeGame(GameObserver *observer) const;
+    void stopObservingGame(GameObserver *observer) const;
+    // A minimise before the start-up has made the tray icon needs it now.
+    void createMainWindowIcons() const { m_set->createMainWindowIcons(); }
+
+private:
+    WindowSet *m_set;
 };
 
 // Makes a window visible and brings it to the front; never modal, never recreated.

@@ -8,6 +8,10 @@ class QWidget;
 
 namespace vornal::platform {
 
+// The level every window has once the main window has faded in, until the
+// player picks another with the track bar.
+inline constexpr quint8 kFadedInLevel = 240;
+
 // One 8-bit translucency level per window (0 transparent .. 255 opaque).
 // The level is kept and reported while the window is hidden and is in
 // effect whenever it is shown. Where the windowing system cannot blend

@@ -16,12 +16,14 @@
 #include "TsGroupBox.h"
 #include "TsLabel.h"
 #include "TsTrackBar.h"
+#include "WindowFade.h"
 
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 using namespace vornal;
 using vornal::test::child;
@@ -61,7 +63,7 @@ private:
     QWidget *client() const { return form1()->centralWidget(); }
     void finishFadeIn()
     {
-        QTRY_VERIFY(!form1()->fadeTimer());
+        QTRY_VERIFY(!form1()->fade()->isFadingIn());
     }
 
     std::unique_ptr<test::App> m_app;
@@ -97,7 +99,7 @@ void Form1Test::mainWindowSettings()
     QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
     QCOMPARE(platform::Translucency::of(w)->alphaBlendValue(), quint8(0));
     for (QWidget *other : m_app->windows->secondary())
-        QCOMPARE(platform::Translucency::of(other)->alphaBlendValue(), quint8(240));
+        QCOMPARE(platform::Translucency::of(other)->alphaBlendValue(), platform::kFadedInLevel);
     // No control of the main window has a hint.
     for (QWidget *c : w->findChildren<QWidget *>())
         QVERIFY2(c->toolTip().isEmpty(), qPrintable(c->objectName()));
@@ -153,7 +155,7 @@ void Form1Test::texts()
     auto *track = child<platform::TsTrackBar>(form1(), "sTrackBar1");
     QCOMPARE(track->minimum(), 0);
     QCOMPARE(track->maximum(), 255);
-    QCOMPARE(track->position(), 240);
+    QCOMPARE(track->position(), platform::kFadedInLevel);
 }
 
 void Form1Test::menuTree_data()
@@ -328,16 +330,17 @@ void Form1Test::fadeIn()
     QList<int> values;
     for (const auto &args : steps)
         values << args.at(0).value<quint8>();
+    // The designed staircase: 5, 10, ..., 240, one step a tick.
     QList<int> expected;
     for (int v = 5; v <= 240; v += 5)
         expected << v;
     QCOMPARE(values, expected);
-    QCOMPARE(level->alphaBlendValue(), quint8(240));
+    QCOMPARE(level->alphaBlendValue(), platform::kFadedInLevel);
     QVERIFY(!form1()->findChild<QTimer *>("Timer1"));
     // 48 ticks of 5 ms; a coarse timer would take three times as long.
     QVERIFY2(elapsed < 600, qPrintable(QString::number(elapsed)));
     QTest::qWait(30);
-    QCOMPARE(level->alphaBlendValue(), quint8(240));
+    QCOMPARE(level->alphaBlendValue(), platform::kFadedInLevel);
 }
 
 void Form1Test::fadeOutAfterCloseAndSecondCloseIgnored()
@@ -364,7 +367,7 @@ void Form1Test::fadeOutAfterCloseAndSecondCloseIgnored()
     QCOMPARE(finished.size(), 1);
     QVERIFY(!enabledDuringFade);
     QCOMPARE(values.size(), 241);
-    QCOMPARE(values.first(), 240);
+    QCOMPARE(values.first(), platform::kFadedInLevel);
     QCOMPARE(values.last(), 0);
     for (int i = 1; i < values.size(); ++i)
         QCOMPARE(values[i], values[i - 1] - 1);
@@ -375,20 +378,20 @@ void Form1Test::fadeOutAfterCloseAndSecondCloseIgnored()
 void Form1Test::fadeInTickBetweenFadeOutSteps()
 {
     form1()->show();
-    QVERIFY(form1()->fadeTimer());
+    QVERIFY(form1()->fade()->isFadingIn());
     platform::Translucency *level = platform::Translucency::of(form1());
     QList<int> values;
     bool ticked = false;
     connect(level, &platform::Translucency::alphaBlendValueChanged, this, [&](quint8 v) {
         values << v;
-        if (v == 235 && !ticked && form1()->isClosing()) {
+        if (v == 235 && !ticked && form1()->fade()->isClosing()) {
             ticked = true;
-            form1()->Timer1Timer(); // 235 + 5 lands on 240: the fade-in ends here
+            form1()->fade()->fadeInStep(); // 235 + 5 lands on 240: the fade-in ends here
         }
     });
     form1()->close();
     QVERIFY(ticked);
-    QVERIFY(!form1()->fadeTimer());
+    QVERIFY(!form1()->fade()->isFadingIn());
     const qsizetype at = values.indexOf(235, 1);
     QVERIFY(at > 0);
     QCOMPARE(values.mid(at, 3), (QList<int>{235, 240, 234}));
@@ -430,11 +433,11 @@ void Form1Test::trackBarEndsFadeIn()
 {
     form1()->show();
     QTRY_VERIFY(platform::Translucency::of(form1())->alphaBlendValue() >= 20);
-    QVERIFY(form1()->fadeTimer());
+    QVERIFY(form1()->fade()->isFadingIn());
     auto *track = child<platform::TsTrackBar>(form1(), "sTrackBar1");
     track->setFocus();
     QTest::keyClick(track, Qt::Key_Right); // 241: would wrap through 0 if the fade went on
-    QVERIFY(!form1()->fadeTimer());
+    QVERIFY(!form1()->fade()->isFadingIn());
     QTest::qWait(60);
     QCOMPARE(platform::Translucency::of(form1())->alphaBlendValue(), quint8(241));
 }

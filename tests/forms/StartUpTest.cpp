@@ -16,6 +16,7 @@
 #include "TsBitBtn.h"
 #include "TsLabel.h"
 #include "TsTrackBar.h"
+#include "WindowFade.h"
 
 #include <QAction>
 #include <QElapsedTimer>
@@ -96,7 +97,7 @@ void StartUpTest::onlyTheMainWindowBeforeItsFirstFrame()
     QCOMPARE(m_windows->all(), QList<QWidget *>{form1()});
     QVERIFY(m_windows->secondary().isEmpty());
     // Nothing the first frame shows is missing.
-    QVERIFY(form1()->fadeTimer());
+    QVERIFY(form1()->fade()->isFadingIn());
     QVERIFY(child<platform::TsBitBtn>(form1(), "sBitBtn1"));
     QVERIFY(form1()->windowIcon().isNull());
 }
@@ -115,7 +116,7 @@ void StartUpTest::restFollowsTheFadeInInCreationOrder()
         const QString now = created();
         // The tray icon at once, for a minimise during the fade-in; the
         // windows after it, since one under construction would delay its ticks.
-        if (form1()->fadeTimer())
+        if (form1()->fade()->isFadingIn())
             QVERIFY2(now.size() <= 1, qPrintable(now));
         QVERIFY2(order.startsWith(now), qPrintable(now));
         if (now != seen.last())
@@ -130,7 +131,7 @@ void StartUpTest::restFollowsTheFadeInInCreationOrder()
     QVERIFY(form1()->trayIcon()->minimizeToTray());
     for (QWidget *window : m_windows->secondary()) {
         QVERIFY(!window->isVisible());
-        QCOMPARE(platform::Translucency::of(window)->alphaBlendValue(), quint8(240));
+        QCOMPARE(platform::Translucency::of(window)->alphaBlendValue(), platform::kFadedInLevel);
     }
 }
 
@@ -166,7 +167,7 @@ void StartUpTest::commandBeforeTheRestExists()
         QVERIFY(m_windows->Form2->statusLabel()->text() != QString("sLabel1"));
     if (command == "sTrackBar1") {
         const int level = child<platform::TsTrackBar>(form1(), command)->position();
-        QVERIFY(level != 240);
+        QVERIFY(level != platform::kFadedInLevel);
         for (QWidget *window : m_windows->all())
             QCOMPARE(int(platform::Translucency::of(window)->alphaBlendValue()), level);
     }

@@ -8,6 +8,7 @@
 
 #include "Translucency.h"
 #include "TrayIcon.h"
+#include "WindowFade.h"
 
 #include <QAction>
 #include <QEvent>
@@ -67,7 +68,7 @@ private slots:
         m_app = std::make_unique<test::App>();
         form1()->show();
         QVERIFY(QTest::qWaitForWindowExposed(form1()));
-        QTRY_VERIFY(!form1()->fadeTimer());
+        QTRY_VERIFY(!form1()->fade()->isFadingIn());
     }
     void cleanup() { m_app.reset(); }
 
@@ -187,7 +188,7 @@ void TrayTest::minimiseDuringStartUpGoesToTray()
     QTRY_VERIFY(!form->isVisible());
     // The rest of the start-up follows and leaves it in the tray.
     QTRY_VERIFY_WITH_TIMEOUT(m_app->windows->isComplete(), 5000);
-    QTRY_VERIFY(!form->fadeTimer());
+    QTRY_VERIFY(!form->fade()->isFadingIn());
     QVERIFY(!form->isVisible());
     QVERIFY(form->trayIcon()->isInTray());
     for (QWidget *window : m_app->windows->secondary())
@@ -197,7 +198,7 @@ void TrayTest::minimiseDuringStartUpGoesToTray()
     QTRY_VERIFY(form->isVisible());
     QVERIFY(!form->isMinimized());
     QVERIFY(!form->trayIcon()->isInTray());
-    QCOMPARE(form->translucency()->alphaBlendValue(), quint8(240));
+    QCOMPARE(form->translucency()->alphaBlendValue(), platform::kFadedInLevel);
 }
 
 QTEST_MAIN(TrayTest)

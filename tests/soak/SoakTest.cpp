@@ -15,6 +15,7 @@
 #include "HintManager.h"
 #include "Translucency.h"
 #include "TrayIcon.h"
+#include "WindowFade.h"
 #include "TsCheckBox.h"
 #include "TsLabel.h"
 #include "TsTrackBar.h"
@@ -166,7 +167,7 @@ public:
             hints->setHintShortPause(0);
         }
         m_app.windows->Form1->show();
-        if (!QTest::qWaitFor([this] { return m_app.windows->Form1->fadeTimer() == nullptr; }, 5000))
+        if (!QTest::qWaitFor([this] { return !m_app.windows->Form1->fade()->isFadingIn(); }, 5000))
             return false;
         QCoreApplication::processEvents();
         return true;

@@ -17,6 +17,7 @@
 #include "TsCheckBox.h"
 #include "TsLabel.h"
 #include "TsTrackBar.h"
+#include "WindowFade.h"
 
 #include <QAction>
 #include <QApplication>
@@ -84,8 +85,8 @@ void ScriptedGameTest::startFadesIn()
 {
     forms::showWindow(form1());
     QVERIFY(QTest::qWaitForWindowExposed(form1(), kSlow));
-    QTRY_VERIFY_WITH_TIMEOUT(!form1()->fadeTimer(), kSlow);
-    QCOMPARE(form1()->translucency()->alphaBlendValue(), quint8(240));
+    QTRY_VERIFY_WITH_TIMEOUT(!form1()->fade()->isFadingIn(), kSlow);
+    QCOMPARE(form1()->translucency()->alphaBlendValue(), platform::kFadedInLevel);
 }
 
 void ScriptedGameTest::picksInBothWindows()
@@ -183,7 +184,7 @@ void ScriptedGameTest::trackBarSetsTranslucency()
     track->setFocus();
     QTest::keyClick(track, Qt::Key_PageDown);
     const quint8 level = form1()->translucency()->alphaBlendValue();
-    QVERIFY(level != 240);
+    QVERIFY(level != platform::kFadedInLevel);
     for (QWidget *window : m_app->windows->all())
         QCOMPARE(platform::Translucency::of(window)->alphaBlendValue(), level);
     QTest::keyClick(track, Qt::Key_End);
