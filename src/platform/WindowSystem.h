@@ -43,7 +43,8 @@ void keepOutOfTaskbar(QWidget *window);
 
 // From the start of the program's close on, no drag and no other nested
 // event loop may start: the fade-out would wait in it until the mouse
-// button is released. Setting it cancels a drag under way.
+// button is released. Setting it cancels a drag under way. The main
+// window's WindowFade sets it when its fade-out begins.
 void setClosing(bool closing);
 bool isClosing();
 
