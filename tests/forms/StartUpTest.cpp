@@ -18,10 +18,15 @@
 #include "TsTrackBar.h"
 #include "WindowFade.h"
 
+#include <QAbstractButton>
+#include <QAbstractSlider>
 #include <QAction>
 #include <QElapsedTimer>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <type_traits>
 
 using namespace vornal;
 using vornal::test::child;
@@ -38,6 +43,8 @@ private slots:
     void restFollowsTheFadeInInCreationOrder();
     void commandBeforeTheRestExists_data();
     void commandBeforeTheRestExists();
+    void everyCommandCompletesTheSet();
+    void onlyTheAccessReachesTheSet();
     void closeBeforeTheRestExistsCreatesNothingMore_data();
     void closeBeforeTheRestExistsCreatesNothingMore();
     void unpaintedMainWindowStillGetsTheRest();
@@ -175,6 +182,82 @@ void StartUpTest::commandBeforeTheRestExists()
     const QList<QWidget *> windows = m_windows->all();
     QTest::qWait(400);
     QCOMPARE(m_windows->all(), windows);
+}
+
+// Everything the player can operate in the main window and its tray menu,
+// found rather than listed, so a command added later is checked too. The
+// exit is left out: it ends the program and needs none of the rest.
+static QList<QObject *> commandsOf(forms::TForm1 *form)
+{
+    QList<QObject *> commands;
+    for (QAction *action : form->findChildren<QAction *>())
+        if (!action->menu() && !action->isSeparator() && action->objectName() != QLatin1String("N19"))
+            commands << action;
+    for (QAbstractButton *button : form->centralWidget()->findChildren<QAbstractButton *>())
+        commands << button;
+    for (QAbstractSlider *slider : form->centralWidget()->findChildren<QAbstractSlider *>())
+        commands << slider;
+    return commands;
+}
+
+void StartUpTest::everyCommandCompletesTheSet()
+{
+    startStaged();
+    m_windows->createMainWindowIcons(); // the tray menu exists during the fade-in
+    QStringList names;
+    for (QObject *command : commandsOf(form1()))
+        names << command->objectName();
+    for (const char *known : {"N5", "N6", "N7", "N8", "N9", "N10", "N11", "N12", "N13", "N14", "N15", "N17",
+                              "sBitBtn1", "sBitBtn2", "sTrackBar1"})
+        QVERIFY2(names.contains(QLatin1String(known)), known);
+
+    for (const QString &name : std::as_const(names)) {
+        startStaged();
+        m_windows->createMainWindowIcons();
+        QVERIFY(!m_windows->isComplete());
+        forms::showWindow(form1());
+        QObject *command = nullptr;
+        for (QObject *candidate : commandsOf(form1()))
+            if (candidate->objectName() == name)
+                command = candidate;
+        QVERIFY2(command, qPrintable(name));
+        if (auto *action = qobject_cast<QAction *>(command)) {
+            action->trigger();
+        } else if (auto *button = qobject_cast<QAbstractButton *>(command)) {
+            QTest::mouseClick(button, Qt::LeftButton);
+        } else if (auto *slider = qobject_cast<QAbstractSlider *>(command)) {
+            slider->setFocus();
+            QTest::keyClick(slider, Qt::Key_PageDown);
+        }
+        QVERIFY2(m_windows->isComplete(), qPrintable(name));
+        QCOMPARE(created(), QString("T23A5"));
+    }
+}
+
+void StartUpTest::onlyTheAccessReachesTheSet()
+{
+    // The main window is given nothing but the access: neither the set nor
+    // the game, whose windows may not exist yet.
+    static_assert(std::is_constructible_v<forms::TForm1, forms::WindowSetAccess>);
+    static_assert(!std::is_constructible_v<forms::TForm1, forms::WindowSet &>);
+    static_assert(!std::is_constructible_v<forms::TForm1, Game &, forms::WindowSet &>);
+
+    startStaged();
+    forms::WindowSetAccess access(*m_windows);
+    // What neither reaches the game's state nor another window leaves the set staged.
+    access.createMainWindowIcons();
+    QCOMPARE(created(), QString("T"));
+    QVERIFY(!m_windows->isComplete());
+
+    forms::WindowSet &reached = access.complete();
+    QCOMPARE(&reached, m_windows.get());
+    QVERIFY(reached.isComplete());
+    QCOMPARE(created(), QString("T23A5"));
+    QCOMPARE(&reached.game(), m_game.get());
+    QCOMPARE(reached.all().size(), 5);
+    // Once complete it stays the same set: nothing is made twice.
+    const QList<QWidget *> windows = reached.all();
+    QCOMPARE(access.complete().all(), windows);
 }
 
 void StartUpTest::closeBeforeTheRestExistsCreatesNothingMore_data()
