@@ -90,7 +90,8 @@ public:
         return *m_set;
     }
 
-    // The main window's view of the score comes and goes with the window.
+    // The main window follows the score from its creation to its end; that
+    // reaches neither the game's state nor another window.
     void observeGame(GameObserver *observer) const;
     void stopObservingGame(GameObserver *observer) const;
     // A minimise before the start-up has made the tray icon needs it now.
