@@ -2,6 +2,7 @@
 
 #include "FrameWatch.h"
 #include "HyperLink.h"
+#include "Version.h"
 
 #include "BackgroundDrag.h"
 #include "Fonts.h"
@@ -41,7 +42,7 @@ TAboutBox::TAboutBox()
         return label;
     };
     sLabel1 = makeLabel("sLabel1", 24, QStringLiteral("Имя продукта: Ворналь"));
-    sLabel2 = makeLabel("sLabel2", 48, QStringLiteral("Версия: 3.0"));
+    sLabel2 = makeLabel("sLabel2", 48, QStringLiteral("Версия: ") + QLatin1String(kVersion));
     sLabel3 = makeLabel("sLabel3", 72, QStringLiteral("© 2026 Разработчики Ворналя"));
     sLabel4 = makeLabel("sLabel4", 96, QStringLiteral("Автор ждёт ваших писем\n"
                                                        "и отзывов на странице:\n"
