@@ -8,6 +8,7 @@
 
 #include "BackgroundDrag.h"
 #include "Fonts.h"
+#include "MenuBarKeys.h"
 #include "SkinManager.h"
 #include "Translucency.h"
 #include "TrayIcon.h"
@@ -103,6 +104,8 @@ void TForm1::createMenus()
     // The window's size is designed around an in-window menu bar.
     MainMenu1->setNativeMenuBar(false);
     setMenuBar(MainMenu1);
+    // Alt or F10 opens it, with a screen reader running too.
+    new platform::MenuBarKeys(MainMenu1);
 
     QMenu *professions = MainMenu1->addMenu(QStringLiteral("Выбрать Профессию"));
     professions->setObjectName(QStringLiteral("Rjverjvg1"));

@@ -119,6 +119,9 @@ int WlmStyle::styleHint(StyleHint hint, const QStyleOption *option, const QWidge
     switch (hint) {
     case SH_UnderlineShortcut:
         return 0;
+    // The menu bar is reached by keyboard (see MenuBarKeys), on every desktop theme.
+    case SH_MenuBar_AltKeyNavigation:
+        return 1;
     case SH_Slider_AbsoluteSetButtons:
         return Qt::LeftButton;
     default:
