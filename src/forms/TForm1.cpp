@@ -6,6 +6,7 @@
 #include "TForm5.h"
 #include "WindowSet.h"
 
+#include "AccessibleWindows.h"
 #include "BackgroundDrag.h"
 #include "Fonts.h"
 #include "MenuBarKeys.h"
@@ -152,6 +153,7 @@ void TForm1::createControls()
     sLabel1->setPalette(labelPalette);
     sLabel1->move(64, 40);
     sLabel1->setCaption(QStringLiteral("0"));
+    m_scoreAnnouncer = new platform::Announcer(sGroupBox1);
 
     sLabel3 = new platform::TsLabel(client);
     sLabel3->setObjectName(QStringLiteral("sLabel3"));
@@ -243,6 +245,16 @@ void TForm1::FormCreate()
 void TForm1::scoreChanged(std::int32_t score)
 {
     sLabel1->setCaption(QString::number(score));
+    // A pick changes the score before its category locks and the focus
+    // moves on, so the reader says it right after the pick; a reset passes
+    // through running sums and is said once it is over.
+    if (!m_resetting)
+        announceScore();
+}
+
+void TForm1::announceScore()
+{
+    m_scoreAnnouncer->announce(sGroupBox1->title().trimmed() + QLatin1Char(' ') + sLabel1->caption());
 }
 
 void TForm1::Timer1Timer()
@@ -276,7 +288,10 @@ void TForm1::sTrackBar1Change()
 void TForm1::sBitBtn1Click()
 {
     m_windows.complete();
+    m_resetting = true;
     m_game.resetScore();
+    m_resetting = false;
+    announceScore();
 }
 
 void TForm1::sBitBtn2Click()

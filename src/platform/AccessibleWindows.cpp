@@ -4,6 +4,8 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QList>
+#include <QPointer>
 #include <QWidget>
 
 namespace vornal::platform {
@@ -36,10 +38,30 @@ public:
     }
 };
 
+// Read out by screen readers when it appears; it has no text of its own to show.
+class AccessibleAnnouncement : public QAccessibleWidget {
+public:
+    explicit AccessibleAnnouncement(Announcer *announcer)
+        : QAccessibleWidget(announcer, QAccessible::Notification)
+    {
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.readOnly = true;
+        return s;
+    }
+};
+
 QAccessibleInterface *windowFactory(const QString & /*key*/, QObject *object)
 {
     auto *widget = qobject_cast<QWidget *>(object);
-    if (!widget || !widget->isWindow())
+    if (!widget)
+        return nullptr;
+    if (auto *announcer = qobject_cast<Announcer *>(widget))
+        return new AccessibleAnnouncement(announcer);
+    if (!widget->isWindow())
         return nullptr;
     if (auto *hint = qobject_cast<HintWindow *>(widget))
         return new AccessibleHint(hint);
@@ -48,7 +70,72 @@ QAccessibleInterface *windowFactory(const QString & /*key*/, QObject *object)
     return nullptr;
 }
 
+// Check boxes whose new state the bus has been told already, ahead of Qt.
+QList<QPointer<QObject>> &toldChecked()
+{
+    static QList<QPointer<QObject>> list;
+    return list;
+}
+
+void forwardUpdate(QAccessibleEvent *event);
+
+void dropOrForward(QAccessibleEvent *event)
+{
+    if (event->type() == QAccessible::StateChanged &&
+        static_cast<QAccessibleStateChangeEvent *>(event)->changedStates().checked) {
+        QList<QPointer<QObject>> &told = toldChecked();
+        told.removeAll(nullptr);
+        if (told.removeOne(event->object()))
+            return;
+    }
+    forwardUpdate(event);
+}
+
+void forwardUpdate(QAccessibleEvent *event)
+{
+    // Without a handler of ours installed, Qt hands the event to the bus.
+    QAccessible::installUpdateHandler(nullptr);
+    QAccessible::updateAccessibility(event);
+    QAccessible::installUpdateHandler(dropOrForward);
+}
+
 } // namespace
+
+void tellCheckedStateNow(QWidget *checkBox)
+{
+    if (!QAccessible::isActive())
+        return;
+    static bool installed = false;
+    if (!installed) {
+        installed = true;
+        QAccessible::installUpdateHandler(dropOrForward);
+    }
+    QAccessible::State changed;
+    changed.checked = true;
+    QAccessibleStateChangeEvent event(checkBox, changed);
+    forwardUpdate(&event);
+    // Qt's own word on the same change follows when the click is over; a
+    // reader would take it for a repeat and drop both.
+    toldChecked().append(checkBox);
+}
+
+Announcer::Announcer(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("announcer"));
+    setFocusPolicy(Qt::NoFocus);
+    hide();
+}
+
+void Announcer::announce(const QString &text)
+{
+    setAccessibleName(text);
+    if (!QAccessible::isActive())
+        return;
+    // Readers speak a notification when it starts showing; it is never drawn.
+    QAccessibleEvent shown(this, QAccessible::ObjectShow);
+    QAccessible::updateAccessibility(&shown);
+}
 
 void markAsAccessibleWindow(QWidget *window)
 {
