@@ -14,6 +14,7 @@ VORNAL_PACKAGES=(
     xvfb xauth openbox xcompmgr trayer xdotool x11-utils x11-apps x11-xserver-utils imagemagick
     dpkg-dev desktop-file-utils appstream
     valgrind strace clang-tidy cppcheck
+    orca
 )
 
 as_root() {

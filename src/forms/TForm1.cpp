@@ -288,6 +288,8 @@ void TForm1::sTrackBar1Change()
 void TForm1::sBitBtn1Click()
 {
     m_windows.complete();
+    // The new score is said before the hundred boxes tell of their states.
+    platform::HeldStateChanges held;
     m_resetting = true;
     m_game.resetScore();
     m_resetting = false;

@@ -6,7 +6,10 @@
 #include <QAccessibleWidget>
 #include <QList>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
+
+#include <utility>
 
 namespace vornal::platform {
 
@@ -77,18 +80,46 @@ QList<QPointer<QObject>> &toldChecked()
     return list;
 }
 
+// State changes held back while a HeldStateChanges lives.
+struct HeldChange {
+    QPointer<QObject> object;
+    QAccessible::State changed;
+};
+int g_holding = 0;
+
+QList<HeldChange> &heldChanges()
+{
+    static QList<HeldChange> list;
+    return list;
+}
+
 void forwardUpdate(QAccessibleEvent *event);
 
 void dropOrForward(QAccessibleEvent *event)
 {
-    if (event->type() == QAccessible::StateChanged &&
-        static_cast<QAccessibleStateChangeEvent *>(event)->changedStates().checked) {
-        QList<QPointer<QObject>> &told = toldChecked();
-        told.removeAll(nullptr);
-        if (told.removeOne(event->object()))
+    if (event->type() == QAccessible::StateChanged) {
+        const QAccessible::State changed = static_cast<QAccessibleStateChangeEvent *>(event)->changedStates();
+        if (changed.checked) {
+            QList<QPointer<QObject>> &told = toldChecked();
+            told.removeAll(nullptr);
+            if (told.removeOne(event->object()))
+                return;
+        }
+        if (g_holding > 0 && event->object()) {
+            heldChanges().append({event->object(), changed});
             return;
+        }
     }
     forwardUpdate(event);
+}
+
+void installUpdateHandler()
+{
+    static bool installed = false;
+    if (!installed) {
+        installed = true;
+        QAccessible::installUpdateHandler(dropOrForward);
+    }
 }
 
 void forwardUpdate(QAccessibleEvent *event)
@@ -105,18 +136,39 @@ void tellCheckedStateNow(QWidget *checkBox)
 {
     if (!QAccessible::isActive())
         return;
-    static bool installed = false;
-    if (!installed) {
-        installed = true;
-        QAccessible::installUpdateHandler(dropOrForward);
-    }
+    installUpdateHandler();
     QAccessible::State changed;
     changed.checked = true;
     QAccessibleStateChangeEvent event(checkBox, changed);
-    forwardUpdate(&event);
+    dropOrForward(&event);
     // Qt's own word on the same change follows when the click is over; a
     // reader would take it for a repeat and drop both.
     toldChecked().append(checkBox);
+}
+
+HeldStateChanges::HeldStateChanges()
+{
+    installUpdateHandler();
+    ++g_holding;
+}
+
+HeldStateChanges::~HeldStateChanges()
+{
+    if (--g_holding > 0)
+        return;
+    // Told a little later, so that a reader has taken in what was said
+    // meanwhile before the flood arrives.
+    QTimer::singleShot(kTellHeldAfterMs, [] {
+        if (g_holding > 0)
+            return;
+        const QList<HeldChange> held = std::exchange(heldChanges(), {});
+        for (const HeldChange &change : held) {
+            if (change.object) {
+                QAccessibleStateChangeEvent event(change.object, change.changed);
+                forwardUpdate(&event);
+            }
+        }
+    });
 }
 
 Announcer::Announcer(QWidget *parent)
