@@ -154,6 +154,9 @@ def pick_all(window):
         box = wait_for(f"a focused product in category {k}", lambda: focused(window))
         caption = box.name
         speech.expect(f"category {k}: the focused product", f"{caption} check box not checked.")
+        if k == 1:
+            # Entering a window, the first product's full description follows.
+            speech.expect("and its full description", re.compile(re.escape(squeeze(box.description)) + r"\.?"))
         before = score_label(main).name
         key("space")
         speech.expect(f"{caption!r} picked: its state", "checked")
