@@ -14,6 +14,7 @@ class Game;
 }
 
 namespace vornal::platform {
+class Announcer;
 class BackgroundDrag;
 class SkinManager;
 class Translucency;
@@ -71,6 +72,7 @@ protected:
 
 private:
     void scoreChanged(std::int32_t score) override;
+    void announceScore();
 
     void createMenus();
     void createControls();
@@ -98,6 +100,9 @@ private:
 
     platform::Translucency *m_translucency = nullptr;
     platform::BackgroundDrag *m_drag = nullptr;
+    // Says the score to screen readers after each pick and each reset press.
+    platform::Announcer *m_scoreAnnouncer = nullptr;
+    bool m_resetting = false;
     bool m_closing = false;
     bool m_closed = false;
 };

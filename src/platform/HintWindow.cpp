@@ -3,6 +3,7 @@
 #include "Fonts.h"
 #include "WindowSystem.h"
 
+#include <QAccessible>
 #include <QFontMetricsF>
 #include <QPainter>
 
@@ -63,9 +64,15 @@ HintWindow::HintWindow()
 
 void HintWindow::setText(const QString &text)
 {
+    const bool changed = text != m_text;
     m_text = text;
     resize(sizeFor(text, font()));
     update();
+    // Screen readers and magnifiers read the tool tip by its name.
+    if (changed && isVisible() && QAccessible::isActive()) {
+        QAccessibleEvent event(this, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void HintWindow::popUp(QPoint topLeft)
@@ -73,10 +80,41 @@ void HintWindow::popUp(QPoint topLeft)
     move(topLeft);
     setOpacity(0.0);
     show();
+    announceShown();
     if (windowSystem::canRaiseWindows())
         raise();
     m_fadeClock.start();
     m_fadeTimer.start();
+}
+
+void HintWindow::announceShown()
+{
+    // Each hint is a new tool tip on the bus, as the toolkit's own are: a
+    // client that cached the last one's states reads this one afresh.
+    if (!QAccessible::isActive())
+        return;
+    QAccessibleEvent created(this, QAccessible::ObjectCreated);
+    QAccessible::updateAccessibility(&created);
+    QAccessibleEvent shown(this, QAccessible::ObjectShow);
+    QAccessible::updateAccessibility(&shown);
+}
+
+void HintWindow::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // Qt tells the bus the window hides once this returns; the tool tip goes after that.
+    QMetaObject::invokeMethod(this, &HintWindow::retireAccessible, Qt::QueuedConnection);
+}
+
+void HintWindow::retireAccessible()
+{
+    if (isVisible() || !QAccessible::isActive())
+        return;
+    if (QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(this)) {
+        QAccessibleEvent destroyed(this, QAccessible::ObjectDestroyed);
+        QAccessible::updateAccessibility(&destroyed);
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(iface));
+    }
 }
 
 void HintWindow::fadeStep()

@@ -11,7 +11,8 @@ namespace vornal::platform {
 
 // The pop-up hint: plain centred text on a four-triangle gradient with a
 // two-colour frame and a soft drop shadow. It never takes the focus and
-// fades in each time it is shown.
+// fades in each time it is shown. On the accessibility bus each hint shown
+// is a tool tip named by its text, gone again when the hint hides.
 class HintWindow : public QWidget {
     Q_OBJECT
 public:
@@ -54,8 +55,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
+    void announceShown();
+    void retireAccessible();
     void fadeStep();
     void setOpacity(qreal opacity);
 

@@ -1,5 +1,6 @@
 #include "TsCheckBox.h"
 
+#include "AccessibleWindows.h"
 #include "SkinnedControl.h"
 
 namespace vornal::platform {
@@ -10,7 +11,12 @@ TsCheckBox::TsCheckBox(const QString &caption, QWidget *parent)
     setSkinSection(this, QStringLiteral("CHECKBOX"));
     setTristate(false);
     setFocusPolicy(Qt::StrongFocus);
-    connect(this, &QCheckBox::toggled, this, &TsCheckBox::checkClick);
+    connect(this, &QCheckBox::toggled, this, [this](bool checked) {
+        // Before the click runs: a pick moves the focus on, and a screen
+        // reader must hear "checked" while the box still has it.
+        tellCheckedStateNow(this);
+        emit checkClick(checked);
+    });
     resize(sizeHint());
 }
 

@@ -7,7 +7,10 @@ namespace vornal::platform {
 
 // The look of the "WLM" skin: light blue-grey surfaces, soft rounded
 // buttons and group frames, independent of the desktop's theme. Painted
-// with vector primitives, so it stays crisp at any scale.
+// with vector primitives, so it stays crisp at any scale. A control with
+// the keyboard focus wears an accent ring once the player uses the keyboard
+// in its window: around a button's face inside its frame, around a check
+// box's box and around the track bar's handle, never over a caption.
 class WlmStyle : public QProxyStyle {
     Q_OBJECT
 public:
@@ -18,8 +21,16 @@ public:
     static QColor frameColor() { return {160, 181, 211}; }
     static QColor accentColor() { return {52, 120, 206}; }
 
+    // The keyboard focus mark: an accent ring, this wide in logical pixels.
+    static constexpr qreal kFocusMarkWidth = 2.0;
+    static void drawFocusMark(QPainter *painter, const QRectF &rect);
+
     QPalette standardPalette() const override;
     void polish(QWidget *widget) override;
+    void polish(QApplication *application) override;
+    void unpolish(QApplication *application) override;
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex *option, QPainter *painter,
+                            const QWidget *widget = nullptr) const override;
     void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
                        const QWidget *widget = nullptr) const override;
     void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
@@ -28,6 +39,9 @@ public:
                        const QWidget *widget = nullptr) const override;
     int styleHint(StyleHint hint, const QStyleOption *option = nullptr,
                   const QWidget *widget = nullptr, QStyleHintReturn *returnData = nullptr) const override;
+
+private:
+    QObject *m_keyboardCues = nullptr;
 };
 
 } // namespace vornal::platform

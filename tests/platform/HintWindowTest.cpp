@@ -1,7 +1,9 @@
+#include "AccessibleWindows.h"
 #include "HintWindow.h"
 
 #include "Fonts.h"
 
+#include <QAccessible>
 #include <QElapsedTimer>
 #include <QFontMetricsF>
 #include <QTest>
@@ -40,6 +42,8 @@ private slots:
     void shadow_data();
     void shadow();
     void fadesInToItsOpacity();
+    void isAToolTipNamedByItsText_data();
+    void isAToolTipNamedByItsText();
 };
 
 void HintWindowTest::sizeFitsTheText_data()
@@ -256,6 +260,33 @@ void HintWindowTest::fadesInToItsOpacity()
     QTRY_VERIFY_WITH_TIMEOUT(!hint.isFading(), 1000);
     QVERIFY2(clock.elapsed() < 400, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(qRound(hint.opacity() * 255), 230);
+}
+
+void HintWindowTest::isAToolTipNamedByItsText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("status line") << QStringLiteral("Lo");
+    QTest::newRow("ampersands stay literal")
+        << QStringLiteral("A4-Tech X-Structure Audio Multimedia Keyboard (KX-6MU) PS/2 + USB порт & Audio & Mic");
+    QTest::newRow("line breaks as shown") << kSampleText;
+}
+
+void HintWindowTest::isAToolTipNamedByItsText()
+{
+    QFETCH(QString, text);
+    vornal::platform::installAccessibleWindows();
+    HintWindow hint;
+    hint.setText(text);
+    hint.popUp(QPoint(50, 60));
+    QVERIFY(QTest::qWaitForWindowExposed(&hint));
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(&hint);
+    QVERIFY(iface);
+    QCOMPARE(iface->role(), QAccessible::ToolTip);
+    QCOMPARE(iface->text(QAccessible::Name), text);
+    QVERIFY(!iface->state().invisible);
+    QVERIFY(!iface->state().focusable);
+    hint.hide();
+    QVERIFY(QAccessible::queryAccessibleInterface(&hint)->state().invisible);
 }
 
 QTEST_MAIN(HintWindowTest)
