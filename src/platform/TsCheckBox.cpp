@@ -1,13 +1,10 @@
 #include "TsCheckBox.h"
 
-#include "SkinnedControl.h"
-
 namespace vornal::platform {
 
 TsCheckBox::TsCheckBox(const QString &caption, QWidget *parent)
     : QCheckBox(caption, parent)
 {
-    setSkinSection(this, QStringLiteral("CHECKBOX"));
     setTristate(false);
     setFocusPolicy(Qt::StrongFocus);
     connect(this, &QCheckBox::toggled, this, &TsCheckBox::checkClick);
