@@ -6,13 +6,13 @@
 
 #include "BackgroundDrag.h"
 #include "Fonts.h"
+#include "SkinManager.h"
 #include "Strings.h"
 #include "Translucency.h"
 #include "TsCheckBox.h"
 #include "TsGroupBox.h"
 #include "TsLabel.h"
 #include "WindowPlacement.h"
-#include "WlmStyle.h"
 
 namespace vornal::forms {
 
@@ -85,7 +85,7 @@ HardwareForm::HardwareForm(Game &game, HardwareSet set, const char *objectName,
     sLabel1->setLayoutDirection(Qt::LeftToRight);
     sLabel1->setFont(platform::fonts::arialUnicode(13));
     QPalette statusPalette = sLabel1->palette();
-    statusPalette.setColor(QPalette::WindowText, platform::WlmStyle::textColor());
+    statusPalette.setColor(QPalette::WindowText, platform::SkinManager::look().text);
     sLabel1->setPalette(statusPalette);
     sLabel1->setCaption(QStringLiteral("sLabel1"));
     sLabel1->setDragMode(platform::TsLabel::DragMode::Automatic);

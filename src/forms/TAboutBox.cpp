@@ -6,10 +6,10 @@
 
 #include "BackgroundDrag.h"
 #include "Fonts.h"
+#include "SkinManager.h"
 #include "Translucency.h"
 #include "TsLabel.h"
 #include "WindowPlacement.h"
-#include "WlmStyle.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -30,7 +30,7 @@ TAboutBox::TAboutBox()
 
     const QFont labelFont = platform::fonts::arialUnicode(12);
     QPalette labelPalette = palette();
-    labelPalette.setColor(QPalette::WindowText, platform::WlmStyle::textColor());
+    labelPalette.setColor(QPalette::WindowText, platform::SkinManager::look().text);
     auto makeLabel = [&](const char *name, int top, const QString &text) {
         auto *label = new platform::TsLabel(this);
         label->setObjectName(QLatin1String(name));

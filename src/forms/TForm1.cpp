@@ -19,7 +19,6 @@
 #include "TsTrackBar.h"
 #include "WindowPlacement.h"
 #include "WindowSystem.h"
-#include "WlmStyle.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -145,7 +144,7 @@ void TForm1::createControls()
     setCentralWidget(client);
 
     QPalette labelPalette = palette();
-    labelPalette.setColor(QPalette::WindowText, platform::WlmStyle::textColor());
+    labelPalette.setColor(QPalette::WindowText, platform::SkinManager::look().text);
 
     sGroupBox1 = new platform::TsGroupBox(QStringLiteral(" Набранные баллы "), client);
     sGroupBox1->setObjectName(QStringLiteral("sGroupBox1"));

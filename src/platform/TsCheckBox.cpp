@@ -1,14 +1,12 @@
 #include "TsCheckBox.h"
 
 #include "AccessibleWindows.h"
-#include "SkinnedControl.h"
 
 namespace vornal::platform {
 
 TsCheckBox::TsCheckBox(const QString &caption, QWidget *parent)
     : QCheckBox(caption, parent)
 {
-    setSkinSection(this, QStringLiteral("CHECKBOX"));
     setTristate(false);
     setFocusPolicy(Qt::StrongFocus);
     connect(this, &QCheckBox::toggled, this, [this](bool checked) {

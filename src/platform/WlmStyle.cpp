@@ -13,6 +13,35 @@ namespace vornal::platform {
 
 namespace {
 
+constexpr SkinLook kLook{
+    .text = {43, 53, 77},
+    .disabledText = {150, 160, 178},
+    .face = {234, 240, 248},
+    .frame = {160, 181, 211},
+    .accent = {52, 120, 206},
+    .link = {0, 0, 255},
+    .hint =
+        {
+            .topLeft = {16, 139, 255},
+            .topRight = {30, 255, 255},
+            .bottomRight = {255, 255, 234},
+            .bottomLeft = {32, 194, 191},
+            .centre = {51, 153, 194},
+            .base = {250, 255, 255},
+            .gradientPercent = 89,
+            .borderTop = {43, 206, 255},
+            .borderBottom = {46, 75, 220},
+            .text = {0, 0, 0},
+            .marginH = 6,
+            .marginV = 3,
+            .bevel = 1,
+            .shadowOffset = 6,
+            .shadowBlur = 5,
+            .shadowAlpha = 128,
+            .opacity = 230,
+        },
+};
+
 // The menu bar's overflow button: a double chevron drawn at whatever size is
 // asked. Fusion's own is a bitmap, and loading it would wake Qt's image
 // plugins while the first window is still being built.
@@ -28,7 +57,7 @@ public:
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
         const qreal side = qMin(rect.width(), rect.height());
-        QPen pen(mode == QIcon::Disabled ? QColor(150, 160, 178) : WlmStyle::textColor(),
+        QPen pen(mode == QIcon::Disabled ? kLook.disabledText : WlmStyle::textColor(),
                  qMax<qreal>(1.0, side / 10.0), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
         painter->setPen(pen);
         painter->translate(QRectF(rect).center());
@@ -118,6 +147,11 @@ void WlmStyle::unpolish(QApplication *application)
     QProxyStyle::unpolish(application);
 }
 
+const SkinLook &WlmStyle::look()
+{
+    return kLook;
+}
+
 WlmStyle::WlmStyle()
     : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion")))
 {
@@ -143,21 +177,15 @@ QPalette WlmStyle::standardPalette() const
     p.setColor(QPalette::Mid, frameColor());
     p.setColor(QPalette::Dark, QColor(120, 140, 170));
     p.setColor(QPalette::Shadow, QColor(90, 105, 130));
-    p.setColor(QPalette::ToolTipBase, QColor(250, 255, 255));
-    p.setColor(QPalette::ToolTipText, Qt::black);
-    p.setColor(QPalette::Link, QColor(0, 0, 255));
+    p.setColor(QPalette::ToolTipBase, kLook.hint.base);
+    p.setColor(QPalette::ToolTipText, kLook.hint.text);
+    p.setColor(QPalette::Link, kLook.link);
     // Disabled controls blend into the background.
-    const QColor disabledText(150, 160, 178);
     for (auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
-        p.setColor(QPalette::Disabled, role, disabledText);
+        p.setColor(QPalette::Disabled, role, kLook.disabledText);
     p.setColor(QPalette::Disabled, QPalette::Button, face);
     p.setColor(QPalette::Disabled, QPalette::Base, face);
     return p;
-}
-
-void WlmStyle::polish(QWidget *widget)
-{
-    QProxyStyle::polish(widget);
 }
 
 QIcon WlmStyle::standardIcon(StandardPixmap standardIcon, const QStyleOption *option,

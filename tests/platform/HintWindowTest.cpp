@@ -2,6 +2,7 @@
 #include "HintWindow.h"
 
 #include "Fonts.h"
+#include "SkinManager.h"
 
 #include <QAccessible>
 #include <QElapsedTimer>
@@ -11,6 +12,7 @@
 #include <cmath>
 
 using vornal::platform::HintWindow;
+using vornal::platform::SkinManager;
 
 namespace {
 
@@ -103,16 +105,16 @@ void HintWindowTest::painting_data()
     // The texture share has no picture, so gradient colours may be a little paler;
     // wrong corners would still be 60 or more off.
     const Spot spots[] = {
-        {"top-left", {0, 0}, {3, 3}, HintWindow::kTopLeft, 40},
-        {"top-right", {1, 0}, {-3, 3}, HintWindow::kTopRight, 40},
-        {"bottom-right", {1, 1}, {-3, -3}, HintWindow::kBottomRight, 40},
-        {"bottom-left", {0, 1}, {3, -3}, HintWindow::kBottomLeft, 40},
-        {"centre", {0.5, 0.5}, {0, 0}, HintWindow::kCentre, 40},
+        {"top-left", {0, 0}, {3, 3}, SkinManager::look().hint.topLeft, 40},
+        {"top-right", {1, 0}, {-3, 3}, SkinManager::look().hint.topRight, 40},
+        {"bottom-right", {1, 1}, {-3, -3}, SkinManager::look().hint.bottomRight, 40},
+        {"bottom-left", {0, 1}, {3, -3}, SkinManager::look().hint.bottomLeft, 40},
+        {"centre", {0.5, 0.5}, {0, 0}, SkinManager::look().hint.centre, 40},
         {"top middle, between two corners", {0.5, 0}, {0, 2}, QColor(23, 197, 255), 40},
-        {"frame top", {0.5, 0}, {0, 0}, HintWindow::kBorderTop, 0},
-        {"frame left", {0, 0.5}, {0, 0}, HintWindow::kBorderTop, 0},
-        {"frame bottom", {0.5, 1}, {0, 0}, HintWindow::kBorderBottom, 0},
-        {"frame right", {1, 0.5}, {0, 0}, HintWindow::kBorderBottom, 0},
+        {"frame top", {0.5, 0}, {0, 0}, SkinManager::look().hint.borderTop, 0},
+        {"frame left", {0, 0.5}, {0, 0}, SkinManager::look().hint.borderTop, 0},
+        {"frame bottom", {0.5, 1}, {0, 0}, SkinManager::look().hint.borderBottom, 0},
+        {"frame right", {1, 0.5}, {0, 0}, SkinManager::look().hint.borderBottom, 0},
     };
     struct Source {
         const char *name;
@@ -198,15 +200,15 @@ void HintWindowTest::frameStaysCrisp()
     const int y = bodyHeight / 2;
 
     for (int i = 0; i < thickness; ++i) {
-        QCOMPARE(image.pixelColor(x, i), HintWindow::kBorderTop);
-        QCOMPARE(image.pixelColor(i, y), HintWindow::kBorderTop);
-        QCOMPARE(image.pixelColor(x, bodyHeight - 1 - i), HintWindow::kBorderBottom);
-        QCOMPARE(image.pixelColor(bodyWidth - 1 - i, y), HintWindow::kBorderBottom);
+        QCOMPARE(image.pixelColor(x, i), SkinManager::look().hint.borderTop);
+        QCOMPARE(image.pixelColor(i, y), SkinManager::look().hint.borderTop);
+        QCOMPARE(image.pixelColor(x, bodyHeight - 1 - i), SkinManager::look().hint.borderBottom);
+        QCOMPARE(image.pixelColor(bodyWidth - 1 - i, y), SkinManager::look().hint.borderBottom);
     }
     for (const QPoint inner : {QPoint(x, thickness), QPoint(thickness, y),
                                QPoint(x, bodyHeight - 1 - thickness), QPoint(bodyWidth - 1 - thickness, y)}) {
         const QColor c = image.pixelColor(inner);
-        QVERIFY(c != HintWindow::kBorderTop && c != HintWindow::kBorderBottom);
+        QVERIFY(c != SkinManager::look().hint.borderTop && c != SkinManager::look().hint.borderBottom);
     }
 }
 
