@@ -26,6 +26,10 @@ dbus-run-session -- bash -c '
     /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
     launcher=$!
     wait_for 20 bus_up || { echo "FAIL: no accessibility bus"; exit 1; }
+    # Orca refuses to start while any other Orca of this user runs, on any
+    # display: a second test run on the same machine waits for the first.
+    no_other_orca() { ! pgrep -u "$(id -u)" -x orca >/dev/null; }
+    wait_for 180 no_other_orca || { echo "FAIL: another Orca of this user kept running"; exit 1; }
     /usr/bin/python3 "$here/orca_line_buffered.py" -u "$work/prefs" --debug-file="$work/orca.log" \
         >"$work/orca.out" 2>&1 &
     orca=$!
