@@ -27,6 +27,7 @@ VORNAL_TEST_PACKAGES=(
     python3-xlib
     valgrind strace clang-tidy cppcheck
     haskell-status-notifier-item-utils haskell-gtk-sni-tray-utils python3-dbus
+    orca
 )
 VORNAL_PACKAGES=("${VORNAL_BUILD_PACKAGES[@]}" "${VORNAL_DESKTOP_PACKAGES[@]}" "${VORNAL_TEST_PACKAGES[@]}")
 

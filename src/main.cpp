@@ -1,5 +1,6 @@
 #include "Game.h"
 #include "TForm1.h"
+#include "Version.h"
 #include "WindowSet.h"
 
 #include "Fonts.h"
@@ -46,7 +47,7 @@ int main(int argc, char *argv[])
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
     QApplication app(qtArgc, qtArgv.data());
     QApplication::setApplicationName(QStringLiteral("vornal"));
-    QApplication::setApplicationVersion(QStringLiteral("3.0"));
+    QApplication::setApplicationVersion(QLatin1String(vornal::kVersion));
     // Ties the windows to the installed desktop entry; on Wayland it is the app id.
     QApplication::setDesktopFileName(QStringLiteral("org.vornal.Vornal"));
     // Asked to end before any window was shown: there is nothing to fade out.

@@ -18,13 +18,15 @@ const SetInfo kSets[kSetCount] = {
 void checkItemNumber(int n)
 {
     if (n < 1 || n > kItemsPerSet)
-        throw std::out_of_range("item number " + std::to_string(n) + " is outside 1..50");
+        throw std::out_of_range("item number " + std::to_string(n) + " is outside 1.." +
+                                std::to_string(kItemsPerSet));
 }
 
 void checkCategoryNumber(int k)
 {
     if (k < 1 || k > kCategoriesPerSet)
-        throw std::out_of_range("category number " + std::to_string(k) + " is outside 1..5");
+        throw std::out_of_range("category number " + std::to_string(k) + " is outside 1.." +
+                                std::to_string(kCategoriesPerSet));
 }
 
 int categoryOfItem(int n)

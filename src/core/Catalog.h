@@ -8,8 +8,14 @@
 namespace vornal {
 
 // Fixed texts and numbering of the two hardware sets. Numbers outside
-// 1..5 (categories) or 1..50 (items) throw std::out_of_range.
+// 1..kCategoriesPerSet (categories) or 1..kItemsPerSet (items) throw
+// std::out_of_range.
 namespace catalog {
+
+// A set's categories stand side by side in its window, one group box each,
+// this many pixels (at 96 dots per inch) apart; the window is as wide as the
+// row of them.
+inline constexpr int kCategoryPitch = 168;
 
 struct SetInfo {
     HardwareSet set;

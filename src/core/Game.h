@@ -12,7 +12,8 @@
 namespace vornal {
 
 // The game state and its rules: per item its points (Tag), Checked and
-// Enabled, and the score. Item numbers outside 1..50 throw std::out_of_range.
+// Enabled, and the score. Item numbers outside 1..kItemsPerSet throw
+// std::out_of_range.
 class Game {
 public:
     Game() = default;

@@ -6,21 +6,29 @@
 
 #include "BackgroundDrag.h"
 #include "Fonts.h"
+#include "SkinManager.h"
+#include "Strings.h"
 #include "Translucency.h"
 #include "TsCheckBox.h"
 #include "TsGroupBox.h"
 #include "TsLabel.h"
 #include "WindowPlacement.h"
-#include "WlmStyle.h"
 
 namespace vornal::forms {
 
 namespace {
 
-QString qs(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
+using platform::qs;
+
+// The designed layout across the window: the group boxes start at the left
+// margin, one category pitch apart with a gap between neighbours, and the
+// window is as wide as the row of categories; the status line runs two
+// pixels beyond it.
+constexpr int kGroupBoxLeft = 8;
+constexpr int kGroupBoxGap = 15;
+constexpr int kGroupBoxWidth = catalog::kCategoryPitch - kGroupBoxGap;
+constexpr int kClientWidth = kCategoriesPerSet * catalog::kCategoryPitch;
+constexpr int kStatusLineWidth = kClientWidth + 2;
 
 // Buttons and group boxes read "&" as a shortcut marker; the texts mean it literally.
 QString literalCaption(std::string_view text)
@@ -31,7 +39,7 @@ QString literalCaption(std::string_view text)
 } // namespace
 
 HardwareForm::HardwareForm(Game &game, HardwareSet set, const char *objectName,
-                           QPoint position, QSize clientSize)
+                           QPoint position, int clientHeight)
     : QWidget(nullptr, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowCloseButtonHint)
     , m_game(game)
@@ -40,7 +48,7 @@ HardwareForm::HardwareForm(Game &game, HardwareSet set, const char *objectName,
     setObjectName(QLatin1String(objectName));
     setWindowTitle(qs(catalog::setInfo(set).windowCaption));
     setFont(platform::fonts::msSansSerif(11));
-    setFixedSize(clientSize);
+    setFixedSize(kClientWidth, clientHeight);
     new platform::WindowPlacement(this, position);
 
     QWidget *previous = nullptr;
@@ -48,7 +56,7 @@ HardwareForm::HardwareForm(Game &game, HardwareSet set, const char *objectName,
         const catalog::CategoryInfo category = catalog::category(set, k);
         auto *box = new platform::TsGroupBox(literalCaption(category.caption), this);
         box->setObjectName(QString::fromStdString(category.groupBoxName));
-        box->setGeometry(8 + 168 * (k - 1), 32, 153, 281);
+        box->setGeometry(kGroupBoxLeft + catalog::kCategoryPitch * (k - 1), 32, kGroupBoxWidth, 281);
         m_groupBoxes[static_cast<std::size_t>(k - 1)] = box;
 
         for (int n = category.firstItem; n <= category.lastItem; ++n) {
@@ -72,12 +80,12 @@ HardwareForm::HardwareForm(Game &game, HardwareSet set, const char *objectName,
     sLabel1 = new platform::TsLabel(this);
     sLabel1->setObjectName(QStringLiteral("sLabel1"));
     sLabel1->setAutoSize(false);
-    sLabel1->setGeometry(0, 320, 842, 25);
+    sLabel1->setGeometry(0, 320, kStatusLineWidth, 25);
     sLabel1->setAlignment(Qt::AlignCenter);
     sLabel1->setLayoutDirection(Qt::LeftToRight);
     sLabel1->setFont(platform::fonts::arialUnicode(13));
     QPalette statusPalette = sLabel1->palette();
-    statusPalette.setColor(QPalette::WindowText, platform::WlmStyle::textColor());
+    statusPalette.setColor(QPalette::WindowText, platform::SkinManager::look().text);
     sLabel1->setPalette(statusPalette);
     sLabel1->setCaption(QStringLiteral("sLabel1"));
     sLabel1->setDragMode(platform::TsLabel::DragMode::Automatic);

@@ -40,8 +40,9 @@ public:
     void sCheckBoxClick(int n, bool checked);
 
 protected:
+    // The width follows from the categories; the windows differ in height.
     HardwareForm(Game &game, HardwareSet set, const char *objectName,
-                 QPoint position, QSize clientSize);
+                 QPoint position, int clientHeight);
 
     void itemCheckedChanged(HardwareSet set, int n, bool checked) override;
     void itemEnabledChanged(HardwareSet set, int n, bool enabled) override;

@@ -1,6 +1,7 @@
 #include "HyperLink.h"
 
 #include "Fonts.h"
+#include "SkinManager.h"
 
 #include <QDesktopServices>
 #include <QMouseEvent>
@@ -74,7 +75,7 @@ THyperLink::THyperLink(QWidget *parent)
     f.setBold(true);
     setFont(f);
     QPalette p = palette();
-    p.setColor(QPalette::WindowText, QColor(0, 0, 255));
+    p.setColor(QPalette::WindowText, platform::SkinManager::look().link);
     setPalette(p);
     setCursor(Qt::ArrowCursor);
     setFocusPolicy(Qt::NoFocus);

@@ -2,13 +2,14 @@
 
 #include "FrameWatch.h"
 #include "HyperLink.h"
+#include "Version.h"
 
 #include "BackgroundDrag.h"
 #include "Fonts.h"
+#include "SkinManager.h"
 #include "Translucency.h"
 #include "TsLabel.h"
 #include "WindowPlacement.h"
-#include "WlmStyle.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -29,7 +30,7 @@ TAboutBox::TAboutBox()
 
     const QFont labelFont = platform::fonts::arialUnicode(12);
     QPalette labelPalette = palette();
-    labelPalette.setColor(QPalette::WindowText, platform::WlmStyle::textColor());
+    labelPalette.setColor(QPalette::WindowText, platform::SkinManager::look().text);
     auto makeLabel = [&](const char *name, int top, const QString &text) {
         auto *label = new platform::TsLabel(this);
         label->setObjectName(QLatin1String(name));
@@ -41,7 +42,7 @@ TAboutBox::TAboutBox()
         return label;
     };
     sLabel1 = makeLabel("sLabel1", 24, QStringLiteral("Имя продукта: Ворналь"));
-    sLabel2 = makeLabel("sLabel2", 48, QStringLiteral("Версия: 3.0"));
+    sLabel2 = makeLabel("sLabel2", 48, QStringLiteral("Версия: ") + QLatin1String(kVersion));
     sLabel3 = makeLabel("sLabel3", 72, QStringLiteral("© 2026 Разработчики Ворналя"));
     sLabel4 = makeLabel("sLabel4", 96, QStringLiteral("Автор ждёт ваших писем\n"
                                                        "и отзывов на странице:\n"

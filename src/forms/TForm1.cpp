@@ -6,8 +6,10 @@
 #include "TForm5.h"
 #include "WindowSet.h"
 
+#include "AccessibleWindows.h"
 #include "BackgroundDrag.h"
 #include "Fonts.h"
+#include "MenuBarKeys.h"
 #include "SkinManager.h"
 #include "Translucency.h"
 #include "TrayIcon.h"
@@ -17,7 +19,6 @@
 #include "TsTrackBar.h"
 #include "WindowFade.h"
 #include "WindowPlacement.h"
-#include "WlmStyle.h"
 
 #include <QCloseEvent>
 #include <QMenu>
@@ -93,6 +94,8 @@ void TForm1::createMenus()
     // The window's size is designed around an in-window menu bar.
     MainMenu1->setNativeMenuBar(false);
     setMenuBar(MainMenu1);
+    // Alt or F10 opens it, with a screen reader running too.
+    new platform::MenuBarKeys(MainMenu1);
 
     QMenu *professions = MainMenu1->addMenu(QStringLiteral("Выбрать Профессию"));
     professions->setObjectName(QStringLiteral("Rjverjvg1"));
@@ -126,7 +129,7 @@ void TForm1::createControls()
     setCentralWidget(client);
 
     QPalette labelPalette = palette();
-    labelPalette.setColor(QPalette::WindowText, platform::WlmStyle::textColor());
+    labelPalette.setColor(QPalette::WindowText, platform::SkinManager::look().text);
 
     sGroupBox1 = new platform::TsGroupBox(QStringLiteral(" Набранные баллы "), client);
     sGroupBox1->setObjectName(QStringLiteral("sGroupBox1"));
@@ -137,6 +140,7 @@ void TForm1::createControls()
     sLabel1->setPalette(labelPalette);
     sLabel1->move(64, 40);
     sLabel1->setCaption(QStringLiteral("0"));
+    m_scoreAnnouncer = new platform::Announcer(sGroupBox1);
 
     sLabel3 = new platform::TsLabel(client);
     sLabel3->setObjectName(QStringLiteral("sLabel3"));
@@ -228,6 +232,16 @@ void TForm1::FormCreate()
 void TForm1::scoreChanged(std::int32_t score)
 {
     sLabel1->setCaption(QString::number(score));
+    // A pick changes the score before its category locks and the focus
+    // moves on, so the reader says it right after the pick; a reset passes
+    // through running sums and is said once it is over.
+    if (!m_resetting)
+        announceScore();
+}
+
+void TForm1::announceScore()
+{
+    m_scoreAnnouncer->announce(sGroupBox1->title().trimmed() + QLatin1Char(' ') + sLabel1->caption());
 }
 
 void TForm1::sTrackBar1Change()
@@ -242,7 +256,13 @@ void TForm1::sTrackBar1Change()
 
 void TForm1::sBitBtn1Click()
 {
-    m_windows.complete().game().resetScore();
+    // The new score is said before the hundred boxes tell of their states.
+    Game &game = m_windows.complete().game();
+    platform::HeldStateChanges held;
+    m_resetting = true;
+    game.resetScore();
+    m_resetting = false;
+    announceScore();
 }
 
 void TForm1::sBitBtn2Click()

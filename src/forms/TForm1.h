@@ -11,6 +11,7 @@ class QAction;
 class QMenu;
 
 namespace vornal::platform {
+class Announcer;
 class BackgroundDrag;
 class SkinManager;
 class Translucency;
@@ -63,6 +64,7 @@ protected:
 
 private:
     void scoreChanged(std::int32_t score) override;
+    void announceScore();
 
     void createMenus();
     void createControls();
@@ -88,6 +90,9 @@ private:
     platform::Translucency *m_translucency = nullptr;
     platform::WindowFade *m_fade = nullptr;
     platform::BackgroundDrag *m_drag = nullptr;
+    // Says the score to screen readers after each pick and each reset press.
+    platform::Announcer *m_scoreAnnouncer = nullptr;
+    bool m_resetting = false;
 };
 
 } // namespace vornal::forms

@@ -6,7 +6,7 @@
 namespace vornal::forms {
 
 TForm2::TForm2(Game &game)
-    : HardwareForm(game, HardwareSet::Basic, "Form2", {241, 337}, {840, 346})
+    : HardwareForm(game, HardwareSet::Basic, "Form2", {241, 337}, 346)
 {
     statusLabel()->setToolTip(QStringLiteral("Lo"));
     setProperty("showHint", true);

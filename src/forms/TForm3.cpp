@@ -5,7 +5,7 @@
 namespace vornal::forms {
 
 TForm3::TForm3(Game &game)
-    : HardwareForm(game, HardwareSet::Additional, "Form3", {273, 567}, {840, 345})
+    : HardwareForm(game, HardwareSet::Additional, "Form3", {273, 567}, 345)
 {
     FormCreate();
 }

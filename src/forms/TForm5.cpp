@@ -3,11 +3,11 @@
 #include "FrameWatch.h"
 
 #include "Fonts.h"
+#include "SkinManager.h"
 #include "Translucency.h"
 #include "TsLabel.h"
 #include "WindowPlacement.h"
 #include "WindowSystem.h"
-#include "WlmStyle.h"
 
 namespace vornal::forms {
 
@@ -36,7 +36,7 @@ TForm5::TForm5()
     sLabel1->setObjectName(QStringLiteral("sLabel1"));
     sLabel1->setFont(platform::fonts::msSansSerif(13));
     QPalette labelPalette = sLabel1->palette();
-    labelPalette.setColor(QPalette::WindowText, platform::WlmStyle::textColor());
+    labelPalette.setColor(QPalette::WindowText, platform::SkinManager::look().text);
     sLabel1->setPalette(labelPalette);
     sLabel1->setLineHeight(16);
     sLabel1->move(8, 24);

@@ -1,8 +1,15 @@
 #include "AccessibleWindows.h"
 
+#include "HintWindow.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QList>
+#include <QPointer>
+#include <QTimer>
 #include <QWidget>
+
+#include <utility>
 
 namespace vornal::platform {
 
@@ -10,15 +17,177 @@ namespace {
 
 const char kMarker[] = "vornalAccessibleWindow";
 
+// A hint reads on the accessibility bus as the toolkit's own tooltips do:
+// a tool tip named by exactly the text it shows.
+class AccessibleHint : public QAccessibleWidget {
+public:
+    explicit AccessibleHint(HintWindow *hint)
+        : QAccessibleWidget(hint, QAccessible::ToolTip)
+    {
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name)
+            return static_cast<HintWindow *>(widget())->text();
+        return QAccessibleWidget::text(t);
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.readOnly = true;
+        return s;
+    }
+};
+
+// Read out by screen readers when it appears; it has no text of its own to show.
+class AccessibleAnnouncement : public QAccessibleWidget {
+public:
+    explicit AccessibleAnnouncement(Announcer *announcer)
+        : QAccessibleWidget(announcer, QAccessible::Notification)
+    {
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.readOnly = true;
+        return s;
+    }
+};
+
 QAccessibleInterface *windowFactory(const QString & /*key*/, QObject *object)
 {
     auto *widget = qobject_cast<QWidget *>(object);
-    if (widget && widget->isWindow() && widget->property(kMarker).toBool())
+    if (!widget)
+        return nullptr;
+    if (auto *announcer = qobject_cast<Announcer *>(widget))
+        return new AccessibleAnnouncement(announcer);
+    if (!widget->isWindow())
+        return nullptr;
+    if (auto *hint = qobject_cast<HintWindow *>(widget))
+        return new AccessibleHint(hint);
+    if (widget->property(kMarker).toBool())
         return new QAccessibleWidget(widget, QAccessible::Window);
     return nullptr;
 }
 
+// Check boxes whose new state the bus has been told already, ahead of Qt.
+QList<QPointer<QObject>> &toldChecked()
+{
+    static QList<QPointer<QObject>> list;
+    return list;
+}
+
+// State changes held back while a HeldStateChanges lives.
+struct HeldChange {
+    QPointer<QObject> object;
+    QAccessible::State changed;
+};
+int g_holding = 0;
+
+QList<HeldChange> &heldChanges()
+{
+    static QList<HeldChange> list;
+    return list;
+}
+
+void forwardUpdate(QAccessibleEvent *event);
+
+void dropOrForward(QAccessibleEvent *event)
+{
+    if (event->type() == QAccessible::StateChanged) {
+        const QAccessible::State changed = static_cast<QAccessibleStateChangeEvent *>(event)->changedStates();
+        if (changed.checked) {
+            QList<QPointer<QObject>> &told = toldChecked();
+            told.removeAll(nullptr);
+            if (told.removeOne(event->object()))
+                return;
+        }
+        if (g_holding > 0 && event->object()) {
+            heldChanges().append({event->object(), changed});
+            return;
+        }
+    }
+    forwardUpdate(event);
+}
+
+void installUpdateHandler()
+{
+    static bool installed = false;
+    if (!installed) {
+        installed = true;
+        QAccessible::installUpdateHandler(dropOrForward);
+    }
+}
+
+void forwardUpdate(QAccessibleEvent *event)
+{
+    // Without a handler of ours installed, Qt hands the event to the bus.
+    QAccessible::installUpdateHandler(nullptr);
+    QAccessible::updateAccessibility(event);
+    QAccessible::installUpdateHandler(dropOrForward);
+}
+
 } // namespace
+
+void tellCheckedStateNow(QWidget *checkBox)
+{
+    if (!QAccessible::isActive())
+        return;
+    installUpdateHandler();
+    QAccessible::State changed;
+    changed.checked = true;
+    QAccessibleStateChangeEvent event(checkBox, changed);
+    dropOrForward(&event);
+    // Qt's own word on the same change follows when the click is over; a
+    // reader would take it for a repeat and drop both.
+    toldChecked().append(checkBox);
+}
+
+HeldStateChanges::HeldStateChanges()
+{
+    installUpdateHandler();
+    ++g_holding;
+}
+
+HeldStateChanges::~HeldStateChanges()
+{
+    if (--g_holding > 0)
+        return;
+    // Told a little later, so that a reader has taken in what was said
+    // meanwhile before the flood arrives.
+    QTimer::singleShot(kTellHeldAfterMs, [] {
+        if (g_holding > 0)
+            return;
+        const QList<HeldChange> held = std::exchange(heldChanges(), {});
+        for (const HeldChange &change : held) {
+            if (change.object) {
+                QAccessibleStateChangeEvent event(change.object, change.changed);
+                forwardUpdate(&event);
+            }
+        }
+    });
+}
+
+Announcer::Announcer(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("announcer"));
+    setFocusPolicy(Qt::NoFocus);
+    hide();
+}
+
+void Announcer::announce(const QString &text)
+{
+    setAccessibleName(text);
+    if (!QAccessible::isActive())
+        return;
+    // Readers speak a notification when it starts showing; it is never drawn.
+    QAccessibleEvent shown(this, QAccessible::ObjectShow);
+    QAccessible::updateAccessibility(&shown);
+}
 
 void markAsAccessibleWindow(QWidget *window)
 {

@@ -1,8 +1,10 @@
 #include "HintWindow.h"
 
 #include "Fonts.h"
+#include "SkinManager.h"
 #include "WindowSystem.h"
 
+#include <QAccessible>
 #include <QFontMetricsF>
 #include <QPainter>
 
@@ -14,8 +16,22 @@ namespace vornal::platform {
 namespace {
 
 constexpr int kTextFlags = Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap;
-constexpr int kChrome = HintWindow::kMarginH + HintWindow::kBevel;
-constexpr int kChromeV = HintWindow::kMarginV + HintWindow::kBevel;
+
+const HintLook &look()
+{
+    return SkinManager::look().hint;
+}
+
+// Margin and frame on each side of the text.
+int chromeH()
+{
+    return look().marginH + look().bevel;
+}
+
+int chromeV()
+{
+    return look().marginV + look().bevel;
+}
 
 QSize textExtent(const QString &text, const QFont &font)
 {
@@ -35,8 +51,8 @@ QRgb mix(const QColor (&colors)[5], const double (&weights)[5])
         b += weights[i] * colors[i].blue();
     }
     // No texture picture exists for the remaining share, so the base colour takes its place.
-    const double share = HintWindow::kGradientPercent / 100.0;
-    const QColor base = HintWindow::kBaseColor;
+    const double share = look().gradientPercent / 100.0;
+    const QColor base = look().base;
     auto channel = [share](double gradient, int fill) {
         return std::clamp(static_cast<int>(std::lround(share * gradient + (1 - share) * fill)), 0, 255);
     };
@@ -63,9 +79,15 @@ HintWindow::HintWindow()
 
 void HintWindow::setText(const QString &text)
 {
+    const bool changed = text != m_text;
     m_text = text;
     resize(sizeFor(text, font()));
     update();
+    // Screen readers and magnifiers read the tool tip by its name.
+    if (changed && isVisible() && QAccessible::isActive()) {
+        QAccessibleEvent event(this, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void HintWindow::popUp(QPoint topLeft)
@@ -73,10 +95,41 @@ void HintWindow::popUp(QPoint topLeft)
     move(topLeft);
     setOpacity(0.0);
     show();
+    announceShown();
     if (windowSystem::canRaiseWindows())
         raise();
     m_fadeClock.start();
     m_fadeTimer.start();
+}
+
+void HintWindow::announceShown()
+{
+    // Each hint is a new tool tip on the bus, as the toolkit's own are: a
+    // client that cached the last one's states reads this one afresh.
+    if (!QAccessible::isActive())
+        return;
+    QAccessibleEvent created(this, QAccessible::ObjectCreated);
+    QAccessible::updateAccessibility(&created);
+    QAccessibleEvent shown(this, QAccessible::ObjectShow);
+    QAccessible::updateAccessibility(&shown);
+}
+
+void HintWindow::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // Qt tells the bus the window hides once this returns; the tool tip goes after that.
+    QMetaObject::invokeMethod(this, &HintWindow::retireAccessible, Qt::QueuedConnection);
+}
+
+void HintWindow::retireAccessible()
+{
+    if (isVisible() || !QAccessible::isActive())
+        return;
+    if (QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(this)) {
+        QAccessibleEvent destroyed(this, QAccessible::ObjectDestroyed);
+        QAccessible::updateAccessibility(&destroyed);
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(iface));
+    }
 }
 
 void HintWindow::fadeStep()
@@ -84,7 +137,7 @@ void HintWindow::fadeStep()
     const double progress = std::min(1.0, static_cast<double>(m_fadeClock.elapsed()) / kFadeMs);
     if (progress >= 1.0 || !isVisible())
         m_fadeTimer.stop();
-    setOpacity(progress * kOpacity / 255.0);
+    setOpacity(progress * look().opacity / 255.0);
 }
 
 void HintWindow::setOpacity(qreal opacity)
@@ -99,7 +152,8 @@ void HintWindow::setOpacity(qreal opacity)
 QSize HintWindow::sizeFor(const QString &text, const QFont &font)
 {
     const QSize extent = textExtent(text, font);
-    return {extent.width() + 2 * kChrome + kShadowOffset, extent.height() + 2 * kChromeV + kShadowOffset};
+    const int shadow = look().shadowOffset;
+    return {extent.width() + 2 * chromeH() + shadow, extent.height() + 2 * chromeV() + shadow};
 }
 
 QImage HintWindow::background(QSize size, qreal devicePixelRatio)
@@ -111,10 +165,11 @@ QImage HintWindow::background(QSize size, qreal devicePixelRatio)
     if (width <= 0 || height <= 0)
         return image;
 
-    const int offset = qRound(kShadowOffset * devicePixelRatio);
+    const HintLook &hint = look();
+    const int offset = qRound(hint.shadowOffset * devicePixelRatio);
     const int bodyWidth = std::max(1, width - offset);
     const int bodyHeight = std::max(1, height - offset);
-    const double blur = kShadowBlur * devicePixelRatio;
+    const double blur = hint.shadowBlur * devicePixelRatio;
 
     // A box blur of a rectangle: alpha rises linearly over the blur width inside each edge.
     auto ramp = [blur](double distance) { return std::clamp(distance / blur, 0.0, 1.0); };
@@ -125,13 +180,13 @@ QImage HintWindow::background(QSize size, qreal devicePixelRatio)
             if (x < bodyWidth && y < bodyHeight)
                 continue;
             const double fx = ramp(std::min(x + 0.5 - offset, width - (x + 0.5)));
-            line[x] = qRgba(0, 0, 0, static_cast<int>(std::lround(kShadowAlpha * fx * fy)));
+            line[x] = qRgba(0, 0, 0, static_cast<int>(std::lround(hint.shadowAlpha * fx * fy)));
         }
     }
 
     // Four triangles meeting at the centre; in each, a corner's barycentric
     // weight is one of these four planes, and the centre takes the rest.
-    static const QColor colors[5] = {kTopLeft, kTopRight, kBottomRight, kBottomLeft, kCentre};
+    const QColor colors[5] = {hint.topLeft, hint.topRight, hint.bottomRight, hint.bottomLeft, hint.centre};
     for (int y = 0; y < bodyHeight; ++y) {
         const double v = (y + 0.5) / bodyHeight;
         auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
@@ -144,12 +199,12 @@ QImage HintWindow::background(QSize size, qreal devicePixelRatio)
         }
     }
 
-    const int bevel = std::max(1, qRound(kBevel * devicePixelRatio));
+    const int bevel = std::max(1, qRound(hint.bevel * devicePixelRatio));
     QPainter painter(&image);
-    painter.fillRect(0, 0, bodyWidth, bevel, kBorderTop);
-    painter.fillRect(0, 0, bevel, bodyHeight, kBorderTop);
-    painter.fillRect(0, bodyHeight - bevel, bodyWidth, bevel, kBorderBottom);
-    painter.fillRect(bodyWidth - bevel, 0, bevel, bodyHeight, kBorderBottom);
+    painter.fillRect(0, 0, bodyWidth, bevel, hint.borderTop);
+    painter.fillRect(0, 0, bevel, bodyHeight, hint.borderTop);
+    painter.fillRect(0, bodyHeight - bevel, bodyWidth, bevel, hint.borderBottom);
+    painter.fillRect(bodyWidth - bevel, 0, bevel, bodyHeight, hint.borderBottom);
     painter.end();
 
     image.setDevicePixelRatio(devicePixelRatio);
@@ -171,10 +226,10 @@ void HintWindow::paintEvent(QPaintEvent * /*event*/)
     // Lay the text out exactly as sizeFor measured it (same wrap width), centred in the body.
     const QSize extent = textExtent(m_text, font());
     const double wrapWidth = std::max(kMaxTextWidth, extent.width());
-    const double centre = kChrome + extent.width() / 2.0;
+    const double centre = chromeH() + extent.width() / 2.0;
     painter.setFont(font());
-    painter.setPen(Qt::black);
-    painter.drawText(QRectF(centre - wrapWidth / 2, kChromeV, wrapWidth, extent.height()), kTextFlags,
+    painter.setPen(look().text);
+    painter.drawText(QRectF(centre - wrapWidth / 2, chromeV(), wrapWidth, extent.height()), kTextFlags,
                      m_text);
 }
 

@@ -1,16 +1,20 @@
 #include "TsCheckBox.h"
 
-#include "SkinnedControl.h"
+#include "AccessibleWindows.h"
 
 namespace vornal::platform {
 
 TsCheckBox::TsCheckBox(const QString &caption, QWidget *parent)
     : QCheckBox(caption, parent)
 {
-    setSkinSection(this, QStringLiteral("CHECKBOX"));
     setTristate(false);
     setFocusPolicy(Qt::StrongFocus);
-    connect(this, &QCheckBox::toggled, this, &TsCheckBox::checkClick);
+    connect(this, &QCheckBox::toggled, this, [this](bool checked) {
+        // Before the click runs: a pick moves the focus on, and a screen
+        // reader must hear "checked" while the box still has it.
+        tellCheckedStateNow(this);
+        emit checkClick(checked);
+    });
     resize(sizeHint());
 }
 

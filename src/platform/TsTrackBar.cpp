@@ -1,13 +1,10 @@
 #include "TsTrackBar.h"
 
-#include "SkinnedControl.h"
-
 namespace vornal::platform {
 
 TsTrackBar::TsTrackBar(QWidget *parent)
     : QSlider(Qt::Horizontal, parent)
 {
-    setSkinSection(this, QStringLiteral("TRACKBAR"));
     setFocusPolicy(Qt::StrongFocus);
     setTickPosition(QSlider::NoTicks);
     setPageStep(16);

@@ -1,5 +1,6 @@
 #include "WlmStyle.h"
 
+#include <QApplication>
 #include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
@@ -11,6 +12,35 @@
 namespace vornal::platform {
 
 namespace {
+
+constexpr SkinLook kLook{
+    .text = {43, 53, 77},
+    .disabledText = {150, 160, 178},
+    .face = {234, 240, 248},
+    .frame = {160, 181, 211},
+    .accent = {52, 120, 206},
+    .link = {0, 0, 255},
+    .hint =
+        {
+            .topLeft = {16, 139, 255},
+            .topRight = {30, 255, 255},
+            .bottomRight = {255, 255, 234},
+            .bottomLeft = {32, 194, 191},
+            .centre = {51, 153, 194},
+            .base = {250, 255, 255},
+            .gradientPercent = 89,
+            .borderTop = {43, 206, 255},
+            .borderBottom = {46, 75, 220},
+            .text = {0, 0, 0},
+            .marginH = 6,
+            .marginV = 3,
+            .bevel = 1,
+            .shadowOffset = 6,
+            .shadowBlur = 5,
+            .shadowAlpha = 128,
+            .opacity = 230,
+        },
+};
 
 // The menu bar's overflow button: a double chevron drawn at whatever size is
 // asked. Fusion's own is a bitmap, and loading it would wake Qt's image
@@ -27,7 +57,7 @@ public:
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
         const qreal side = qMin(rect.width(), rect.height());
-        QPen pen(mode == QIcon::Disabled ? QColor(150, 160, 178) : WlmStyle::textColor(),
+        QPen pen(mode == QIcon::Disabled ? kLook.disabledText : WlmStyle::textColor(),
                  qMax<qreal>(1.0, side / 10.0), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
         painter->setPen(pen);
         painter->translate(QRectF(rect).center());
@@ -56,7 +86,71 @@ private:
     Qt::Orientation m_orientation;
 };
 
+// Shown once the player uses the keyboard in a window: a window that merely
+// opens with a control focused shows no mark until a key is pressed there.
+bool showsFocusMark(const QStyleOption *option)
+{
+    return (option->state & QStyle::State_HasFocus) && (option->state & QStyle::State_KeyboardFocusChange) &&
+           (option->state & QStyle::State_Enabled);
+}
+
+// A key pressed in a window means the player is at the keyboard: focus marks
+// show from then on, as they do after Tab.
+class KeyboardCues : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
+            QWidget *window = static_cast<QWidget *>(watched)->window();
+            if (!window->testAttribute(Qt::WA_KeyboardFocusChange)) {
+                window->setAttribute(Qt::WA_KeyboardFocusChange, true);
+                if (QWidget *focus = window->focusWidget())
+                    focus->update();
+            }
+        }
+        return false;
+    }
+};
+
 } // namespace
+
+void WlmStyle::drawFocusMark(QPainter *painter, const QRectF &rect)
+{
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(QPen(accentColor(), kFocusMarkWidth));
+    painter->setBrush(Qt::NoBrush);
+    const qreal inset = kFocusMarkWidth / 2.0;
+    painter->drawRoundedRect(rect.adjusted(inset, inset, -inset, -inset), 3, 3);
+    painter->restore();
+}
+
+void WlmStyle::polish(QApplication *application)
+{
+    QProxyStyle::polish(application);
+    if (!m_keyboardCues) {
+        m_keyboardCues = new KeyboardCues(this);
+        application->installEventFilter(m_keyboardCues);
+    }
+}
+
+void WlmStyle::unpolish(QApplication *application)
+{
+    if (m_keyboardCues) {
+        application->removeEventFilter(m_keyboardCues);
+        delete m_keyboardCues;
+        m_keyboardCues = nullptr;
+    }
+    QProxyStyle::unpolish(application);
+}
+
+const SkinLook &WlmStyle::look()
+{
+    return kLook;
+}
 
 WlmStyle::WlmStyle()
     : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion")))
@@ -83,21 +177,15 @@ QPalette WlmStyle::standardPalette() const
     p.setColor(QPalette::Mid, frameColor());
     p.setColor(QPalette::Dark, QColor(120, 140, 170));
     p.setColor(QPalette::Shadow, QColor(90, 105, 130));
-    p.setColor(QPalette::ToolTipBase, QColor(250, 255, 255));
-    p.setColor(QPalette::ToolTipText, Qt::black);
-    p.setColor(QPalette::Link, QColor(0, 0, 255));
+    p.setColor(QPalette::ToolTipBase, kLook.hint.base);
+    p.setColor(QPalette::ToolTipText, kLook.hint.text);
+    p.setColor(QPalette::Link, kLook.link);
     // Disabled controls blend into the background.
-    const QColor disabledText(150, 160, 178);
     for (auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
-        p.setColor(QPalette::Disabled, role, disabledText);
+        p.setColor(QPalette::Disabled, role, kLook.disabledText);
     p.setColor(QPalette::Disabled, QPalette::Button, face);
     p.setColor(QPalette::Disabled, QPalette::Base, face);
     return p;
-}
-
-void WlmStyle::polish(QWidget *widget)
-{
-    QProxyStyle::polish(widget);
 }
 
 QIcon WlmStyle::standardIcon(StandardPixmap standardIcon, const QStyleOption *option,
@@ -119,6 +207,9 @@ int WlmStyle::styleHint(StyleHint hint, const QStyleOption *option, const QWidge
     switch (hint) {
     case SH_UnderlineShortcut:
         return 0;
+    // The menu bar is reached by keyboard (see MenuBarKeys), on every desktop theme.
+    case SH_MenuBar_AltKeyNavigation:
+        return 1;
     case SH_Slider_AbsoluteSetButtons:
         return Qt::LeftButton;
     default:
@@ -164,17 +255,13 @@ void WlmStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *optio
         painter->setPen(QPen(hover || down ? accentColor() : frameColor(), 1));
         painter->drawRoundedRect(r, 4, 4);
         painter->restore();
+        if (showsFocusMark(option))
+            drawFocusMark(painter, QRectF(option->rect).adjusted(2, 2, -2, -2));
         return;
     }
-    case PE_FrameFocusRect: {
-        painter->save();
-        QPen pen(accentColor(), 1, Qt::DotLine);
-        painter->setPen(pen);
-        painter->setBrush(Qt::NoBrush);
-        painter->drawRect(QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5));
-        painter->restore();
+    case PE_FrameFocusRect:
+        // Every control draws its own mark (drawFocusMark), clear of its text.
         return;
-    }
     default:
         QProxyStyle::drawPrimitive(element, option, painter, widget);
     }
@@ -184,6 +271,29 @@ void WlmStyle::drawControl(ControlElement element, const QStyleOption *option, Q
                            const QWidget *widget) const
 {
     QProxyStyle::drawControl(element, option, painter, widget);
+    if (element == CE_CheckBox && showsFocusMark(option)) {
+        // Around the box, where no caption can be, at any length and scale.
+        const QRect box = subElementRect(SE_CheckBoxIndicator, option, widget);
+        drawFocusMark(painter, QRectF(box).adjusted(-2, -2, 2, 2));
+    }
+}
+
+void WlmStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex *option,
+                                  QPainter *painter, const QWidget *widget) const
+{
+    if (control != CC_Slider) {
+        QProxyStyle::drawComplexControl(control, option, painter, widget);
+        return;
+    }
+    // The track bar's mark rings its handle, like the check box's its box.
+    QStyleOptionSlider slider = *qstyleoption_cast<const QStyleOptionSlider *>(option);
+    const bool mark = showsFocusMark(&slider);
+    slider.state &= ~State_HasFocus;
+    QProxyStyle::drawComplexControl(control, &slider, painter, widget);
+    if (mark) {
+        const QRect handle = subControlRect(CC_Slider, &slider, SC_SliderHandle, widget);
+        drawFocusMark(painter, QRectF(handle).adjusted(-2, -2, 2, 2));
+    }
 }
 
 } // namespace vornal::platform

@@ -1,33 +1,49 @@
 #pragma once
 
-#include <QColor>
+#include "SkinLook.h"
+
 #include <QProxyStyle>
 
 namespace vornal::platform {
 
 // The look of the "WLM" skin: light blue-grey surfaces, soft rounded
 // buttons and group frames, independent of the desktop's theme. Painted
-// with vector primitives, so it stays crisp at any scale.
+// with vector primitives, so it stays crisp at any scale. A control with
+// the keyboard focus wears an accent ring once the player uses the keyboard
+// in its window: around a button's face inside its frame, around a check
+// box's box and around the track bar's handle, never over a caption.
 class WlmStyle : public QProxyStyle {
     Q_OBJECT
 public:
     WlmStyle();
 
-    static QColor textColor() { return {43, 53, 77}; }
-    static QColor faceColor() { return {234, 240, 248}; }
-    static QColor frameColor() { return {160, 181, 211}; }
-    static QColor accentColor() { return {52, 120, 206}; }
+    // The skin's colours and metrics for what is drawn outside the style.
+    static const SkinLook &look();
+    static QColor textColor() { return look().text; }
+    static QColor faceColor() { return look().face; }
+    static QColor frameColor() { return look().frame; }
+    static QColor accentColor() { return look().accent; }
+
+    // The keyboard focus mark: an accent ring, this wide in logical pixels.
+    static constexpr qreal kFocusMarkWidth = 2.0;
+    static void drawFocusMark(QPainter *painter, const QRectF &rect);
 
     QPalette standardPalette() const override;
-    void polish(QWidget *widget) override;
-    void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
-                       const QWidget *widget = nullptr) const override;
+    void polish(QApplication *application) override;
+    void unpolish(QApplication *application) override;
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex *option, QPainter *painter,
+                            const QWidget *widget = nullptr) const override;
     void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
                      const QWidget *widget = nullptr) const override;
+    void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                       const QWidget *widget = nullptr) const override;
     QIcon standardIcon(StandardPixmap standardIcon, const QStyleOption *option = nullptr,
                        const QWidget *widget = nullptr) const override;
     int styleHint(StyleHint hint, const QStyleOption *option = nullptr,
                   const QWidget *widget = nullptr, QStyleHintReturn *returnData = nullptr) const override;
+
+private:
+    QObject *m_keyboardCues = nullptr;
 };
 
 } // namespace vornal::platform

@@ -194,4 +194,27 @@ TEST(Catalog, NumbersOutOfRangeThrow)
         EXPECT_THROW(catalog::category(HardwareSet::Additional, k), std::out_of_range) << k;
 }
 
+// What the exception says, or that there was none.
+template <typename Call>
+std::string outOfRangeMessage(Call call)
+{
+    try {
+        call();
+    } catch (const std::out_of_range &e) {
+        return e.what();
+    }
+    return "no exception";
+}
+
+TEST(Catalog, OutOfRangeMessagesNameNumberAndRange)
+{
+    EXPECT_EQ(outOfRangeMessage([] { catalog::checkItemNumber(0); }), "item number 0 is outside 1..50");
+    EXPECT_EQ(outOfRangeMessage([] { (void)catalog::item(HardwareSet::Additional, 51); }),
+              "item number 51 is outside 1..50");
+    EXPECT_EQ(outOfRangeMessage([] { (void)catalog::rowOfItem(-3); }), "item number -3 is outside 1..50");
+    EXPECT_EQ(outOfRangeMessage([] { catalog::checkCategoryNumber(0); }), "category number 0 is outside 1..5");
+    EXPECT_EQ(outOfRangeMessage([] { (void)catalog::category(HardwareSet::Basic, 6); }),
+              "category number 6 is outside 1..5");
+}
+
 } // namespace

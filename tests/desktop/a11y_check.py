@@ -1,51 +1,13 @@
 #!/usr/bin/python3
 """Reads the running game through AT-SPI, as a screen reader would, and
 plays one pick through accessible actions only."""
+import os
 import sys
-import time
 
-import pyatspi
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import pyatspi  # noqa: E402
 
-
-def wait_for(what, probe, timeout=10.0):
-    end = time.time() + timeout
-    while time.time() < end:
-        try:
-            found = probe()
-        except Exception:  # objects come and go while the program starts
-            found = None
-        if found:
-            return found
-        time.sleep(0.1)
-    sys.exit(f"FAIL: {what} not found within {timeout} s")
-
-
-def find(root, predicate, depth=0):
-    if root is None or depth > 12:
-        return None
-    if predicate(root):
-        return root
-    for i in range(root.childCount):
-        hit = find(root.getChildAtIndex(i), predicate, depth + 1)
-        if hit:
-            return hit
-    return None
-
-
-def named(role, name):
-    return lambda a: a.getRoleName() == role and a.name == name
-
-
-def expect(what, seen, wanted):
-    if seen != wanted:
-        sys.exit(f"FAIL: {what}: expected {wanted!r}, saw {seen!r}")
-    print(f"ok: {what} = {seen!r}")
-
-
-def app_named(name):
-    desktop = pyatspi.Registry.getDesktop(0)
-    return next((a for a in desktop if a is not None and a.name == name), None)
-
+from atspi_lib import app_named, expect, find, named, wait_for  # noqa: E402
 
 app = wait_for("the application", lambda: app_named("vornal"))
 main = wait_for("the main window", lambda: find(app, named("frame", "Ворналь")))

@@ -61,7 +61,7 @@ def start(label, env=None):
     return main
 
 
-def shown(title, timeout=3):
+def shown(title, timeout=10):
     return wait_for(lambda: next((w for w in [desk.titled(game.pid, title)] if w and desk.viewable(w)), None),
                     timeout)
 

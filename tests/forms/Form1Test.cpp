@@ -24,9 +24,32 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 using namespace vornal;
 using vornal::test::child;
+
+namespace {
+
+// What Qt's accessibility bridge does while a screen reader listens: every
+// key that reaches a window is held back and sent again once the reader has
+// seen it.
+class ScreenReaderKeys : public QObject {
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) &&
+            event->spontaneous() && qobject_cast<QWindow *>(watched)) {
+            auto *key = static_cast<QKeyEvent *>(event);
+            QCoreApplication::postEvent(watched, new QKeyEvent(key->type(), key->key(), key->modifiers(),
+                                                               key->text(), key->isAutoRepeat()));
+            return true;
+        }
+        return false;
+    }
+};
+
+} // namespace
 
 class Form1Test : public QObject {
     Q_OBJECT
@@ -46,6 +69,8 @@ private slots:
     void professionCommands();
     void showCommandsRaiseOneWindow();
     void tabOrder();
+    void menuBarByKeyboard_data();
+    void menuBarByKeyboard();
     void resetButtonShowsRunningSums();
     void fadeIn();
     void fadeOutAfterCloseAndSecondCloseIgnored();
@@ -279,6 +304,78 @@ void Form1Test::tabOrder()
     }
     sequence << QApplication::focusWidget()->objectName();
     QCOMPARE(sequence, (QStringList{"sBitBtn1", "sBitBtn2", "sTrackBar1", "sBitBtn1"}));
+}
+
+void Form1Test::menuBarByKeyboard_data()
+{
+    QTest::addColumn<Qt::Key>("key");
+    QTest::addColumn<bool>("screenReader");
+    QTest::newRow("Alt") << Qt::Key_Alt << false;
+    QTest::newRow("Alt, screen reader") << Qt::Key_Alt << true;
+    QTest::newRow("F10") << Qt::Key_F10 << false;
+    QTest::newRow("F10, screen reader") << Qt::Key_F10 << true;
+}
+
+void Form1Test::menuBarByKeyboard()
+{
+    QFETCH(Qt::Key, key);
+    QFETCH(bool, screenReader);
+    ScreenReaderKeys bridge;
+    if (screenReader)
+        qApp->installEventFilter(&bridge);
+    form1()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form1()));
+    form1()->activateWindow();
+    QTRY_VERIFY(form1()->isActiveWindow());
+    auto *reset = child<QWidget>(form1(), "sBitBtn1");
+    reset->setFocus(Qt::TabFocusReason);
+    QMenuBar *bar = form1()->menuBar();
+    QWindow *window = form1()->windowHandle();
+    auto press = [&](Qt::Key k) {
+        QTest::keyClick(QApplication::activePopupWidget() ? QApplication::activePopupWidget()->windowHandle()
+                                                           : window,
+                        k);
+        QTest::qWait(20);
+    };
+
+    // The key highlights the first menu and nothing opens yet; the focus stays there.
+    press(key);
+    QTRY_COMPARE(bar->activeAction() ? bar->activeAction()->objectName() : QString(), QString("Rjverjvg1"));
+    QTest::qWait(150);
+    QCOMPARE(QApplication::focusWidget(), bar);
+    QVERIFY(!QApplication::activePopupWidget());
+
+    // Down opens it at "Писатель", Right opens that at "Обычное железо", Return picks it.
+    press(Qt::Key_Down);
+    QTRY_VERIFY(QApplication::activePopupWidget());
+    auto *professions = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    QVERIFY(professions);
+    QCOMPARE(professions->activeAction()->objectName(), QString("ffff1"));
+    press(Qt::Key_Right);
+    QTRY_VERIFY(QApplication::activePopupWidget() != professions);
+    auto *writer = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    QVERIFY(writer);
+    QCOMPARE(writer->activeAction()->objectName(), QString("N5"));
+    press(Qt::Key_Return);
+    QTRY_VERIFY(m_app->windows->Form2->isVisible());
+    QTRY_VERIFY(!QApplication::activePopupWidget());
+
+    // Escape leaves the menu bar for the control that had the focus.
+    form1()->activateWindow();
+    QTRY_VERIFY(form1()->isActiveWindow());
+    reset->setFocus(Qt::TabFocusReason);
+    press(key);
+    QTRY_COMPARE(QApplication::focusWidget(), bar);
+    press(Qt::Key_Escape);
+    QTRY_COMPARE(QApplication::focusWidget(), reset);
+    QVERIFY(!bar->activeAction());
+
+    // The same key again leaves it too.
+    press(key);
+    QTRY_COMPARE(QApplication::focusWidget(), bar);
+    press(key);
+    QTRY_COMPARE(QApplication::focusWidget(), reset);
+    qApp->removeEventFilter(&bridge);
 }
 
 void Form1Test::resetButtonShowsRunningSums()

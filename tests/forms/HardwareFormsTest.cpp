@@ -10,6 +10,7 @@
 
 #include "BackgroundDrag.h"
 #include "Fonts.h"
+#include "Strings.h"
 #include "TsBitBtn.h"
 #include "TsCheckBox.h"
 #include "TsGroupBox.h"
@@ -20,17 +21,13 @@
 #include <QTest>
 
 using namespace vornal;
+using vornal::platform::qs;
 using vornal::test::child;
 
 Q_DECLARE_METATYPE(vornal::HardwareSet)
 Q_DECLARE_METATYPE(vornal::Profession)
 
 namespace {
-
-QString qs(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // What a button shows for its text: "&&" is a literal ampersand.
 QString shown(const QString &buttonText)

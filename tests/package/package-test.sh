@@ -67,7 +67,10 @@ metadata)
     # Hints count too: a clean entry stays clean.
     out=$(desktop-file-validate "$src/data/$app_id.desktop" 2>&1) || true
     [ -z "$out" ] || fail "desktop-file-validate: $out"
-    appstreamcli validate --no-net --strict "$src/data/$app_id.metainfo.xml" ||
+    # The metainfo the build configured from its template, as it is installed.
+    metainfo=$build/data/$app_id.metainfo.xml
+    [ -f "$metainfo" ] || fail "the build wrote no $metainfo"
+    appstreamcli validate --no-net --strict "$metainfo" ||
         fail "appstreamcli rejects the metainfo"
     for size in $icon_sizes; do
         check_png "$src/data/icons/vornal-$size.png" "$size"
@@ -92,6 +95,9 @@ install)
         fail "Icon=$icon has no installed 48x48 icon"
     exec_cmd=$(desktop_key Exec "$desktop" | cut -d ' ' -f 1)
     [ -x "$usr/bin/$exec_cmd" ] || fail "Exec=$exec_cmd is not an installed program"
+    # The release the software centre shows is the program's version.
+    grep -Eq '<release version="3\.0"' "$usr/share/metainfo/$app_id.metainfo.xml" ||
+        fail "the installed metainfo does not release version 3.0"
     # Also finds the desktop entry the metainfo launches.
     appstreamcli validate-tree --no-net --strict "$tmp/root" ||
         fail "appstreamcli rejects the installed tree"

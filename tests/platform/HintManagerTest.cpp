@@ -2,6 +2,7 @@
 
 #include "Catalog.h"
 #include "HintWindow.h"
+#include "Strings.h"
 #include "TForm2.h"
 #include "TForm3.h"
 #include "TestSupport.h"
@@ -33,8 +34,7 @@ enum class Interruption { PointerToUnhinted, Leave, MousePress, KeyPress, Window
 
 QString hintOf(vornal::HardwareSet set, int n)
 {
-    const std::string_view hint = vornal::catalog::item(set, n).hint;
-    return QString::fromUtf8(hint.data(), static_cast<qsizetype>(hint.size()));
+    return vornal::platform::qs(vornal::catalog::item(set, n).hint);
 }
 
 } // namespace

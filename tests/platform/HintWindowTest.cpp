@@ -1,7 +1,10 @@
+#include "AccessibleWindows.h"
 #include "HintWindow.h"
 
 #include "Fonts.h"
+#include "SkinManager.h"
 
+#include <QAccessible>
 #include <QElapsedTimer>
 #include <QFontMetricsF>
 #include <QTest>
@@ -9,6 +12,7 @@
 #include <cmath>
 
 using vornal::platform::HintWindow;
+using vornal::platform::SkinManager;
 
 namespace {
 
@@ -40,6 +44,8 @@ private slots:
     void shadow_data();
     void shadow();
     void fadesInToItsOpacity();
+    void isAToolTipNamedByItsText_data();
+    void isAToolTipNamedByItsText();
 };
 
 void HintWindowTest::sizeFitsTheText_data()
@@ -99,16 +105,16 @@ void HintWindowTest::painting_data()
     // The texture share has no picture, so gradient colours may be a little paler;
     // wrong corners would still be 60 or more off.
     const Spot spots[] = {
-        {"top-left", {0, 0}, {3, 3}, HintWindow::kTopLeft, 40},
-        {"top-right", {1, 0}, {-3, 3}, HintWindow::kTopRight, 40},
-        {"bottom-right", {1, 1}, {-3, -3}, HintWindow::kBottomRight, 40},
-        {"bottom-left", {0, 1}, {3, -3}, HintWindow::kBottomLeft, 40},
-        {"centre", {0.5, 0.5}, {0, 0}, HintWindow::kCentre, 40},
+        {"top-left", {0, 0}, {3, 3}, SkinManager::look().hint.topLeft, 40},
+        {"top-right", {1, 0}, {-3, 3}, SkinManager::look().hint.topRight, 40},
+        {"bottom-right", {1, 1}, {-3, -3}, SkinManager::look().hint.bottomRight, 40},
+        {"bottom-left", {0, 1}, {3, -3}, SkinManager::look().hint.bottomLeft, 40},
+        {"centre", {0.5, 0.5}, {0, 0}, SkinManager::look().hint.centre, 40},
         {"top middle, between two corners", {0.5, 0}, {0, 2}, QColor(23, 197, 255), 40},
-        {"frame top", {0.5, 0}, {0, 0}, HintWindow::kBorderTop, 0},
-        {"frame left", {0, 0.5}, {0, 0}, HintWindow::kBorderTop, 0},
-        {"frame bottom", {0.5, 1}, {0, 0}, HintWindow::kBorderBottom, 0},
-        {"frame right", {1, 0.5}, {0, 0}, HintWindow::kBorderBottom, 0},
+        {"frame top", {0.5, 0}, {0, 0}, SkinManager::look().hint.borderTop, 0},
+        {"frame left", {0, 0.5}, {0, 0}, SkinManager::look().hint.borderTop, 0},
+        {"frame bottom", {0.5, 1}, {0, 0}, SkinManager::look().hint.borderBottom, 0},
+        {"frame right", {1, 0.5}, {0, 0}, SkinManager::look().hint.borderBottom, 0},
     };
     struct Source {
         const char *name;
@@ -194,15 +200,15 @@ void HintWindowTest::frameStaysCrisp()
     const int y = bodyHeight / 2;
 
     for (int i = 0; i < thickness; ++i) {
-        QCOMPARE(image.pixelColor(x, i), HintWindow::kBorderTop);
-        QCOMPARE(image.pixelColor(i, y), HintWindow::kBorderTop);
-        QCOMPARE(image.pixelColor(x, bodyHeight - 1 - i), HintWindow::kBorderBottom);
-        QCOMPARE(image.pixelColor(bodyWidth - 1 - i, y), HintWindow::kBorderBottom);
+        QCOMPARE(image.pixelColor(x, i), SkinManager::look().hint.borderTop);
+        QCOMPARE(image.pixelColor(i, y), SkinManager::look().hint.borderTop);
+        QCOMPARE(image.pixelColor(x, bodyHeight - 1 - i), SkinManager::look().hint.borderBottom);
+        QCOMPARE(image.pixelColor(bodyWidth - 1 - i, y), SkinManager::look().hint.borderBottom);
     }
     for (const QPoint inner : {QPoint(x, thickness), QPoint(thickness, y),
                                QPoint(x, bodyHeight - 1 - thickness), QPoint(bodyWidth - 1 - thickness, y)}) {
         const QColor c = image.pixelColor(inner);
-        QVERIFY(c != HintWindow::kBorderTop && c != HintWindow::kBorderBottom);
+        QVERIFY(c != SkinManager::look().hint.borderTop && c != SkinManager::look().hint.borderBottom);
     }
 }
 
@@ -256,6 +262,33 @@ void HintWindowTest::fadesInToItsOpacity()
     QTRY_VERIFY_WITH_TIMEOUT(!hint.isFading(), 1000);
     QVERIFY2(clock.elapsed() < 400, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(qRound(hint.opacity() * 255), 230);
+}
+
+void HintWindowTest::isAToolTipNamedByItsText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("status line") << QStringLiteral("Lo");
+    QTest::newRow("ampersands stay literal")
+        << QStringLiteral("A4-Tech X-Structure Audio Multimedia Keyboard (KX-6MU) PS/2 + USB порт & Audio & Mic");
+    QTest::newRow("line breaks as shown") << kSampleText;
+}
+
+void HintWindowTest::isAToolTipNamedByItsText()
+{
+    QFETCH(QString, text);
+    vornal::platform::installAccessibleWindows();
+    HintWindow hint;
+    hint.setText(text);
+    hint.popUp(QPoint(50, 60));
+    QVERIFY(QTest::qWaitForWindowExposed(&hint));
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(&hint);
+    QVERIFY(iface);
+    QCOMPARE(iface->role(), QAccessible::ToolTip);
+    QCOMPARE(iface->text(QAccessible::Name), text);
+    QVERIFY(!iface->state().invisible);
+    QVERIFY(!iface->state().focusable);
+    hint.hide();
+    QVERIFY(QAccessible::queryAccessibleInterface(&hint)->state().invisible);
 }
 
 QTEST_MAIN(HintWindowTest)

@@ -1,4 +1,5 @@
 #include "Fonts.h"
+#include "SkinManager.h"
 #include "WlmStyle.h"
 
 #include <QApplication>
@@ -15,6 +16,8 @@ class StyleAndFontsTest : public QObject {
 
 private slots:
     void initTestCase();
+    void paletteComesFromTheLook_data();
+    void paletteComesFromTheLook();
     void overflowIconsAreDrawn_data();
     void overflowIconsAreDrawn();
     void fontPreloadWaitsOnceAndJoinsWhenDropped();
@@ -23,6 +26,40 @@ private slots:
 void StyleAndFontsTest::initTestCase()
 {
     QApplication::setStyle(new WlmStyle);
+}
+
+// Windows set colours from the look and controls paint with the palette:
+// both must be the same skin.
+void StyleAndFontsTest::paletteComesFromTheLook_data()
+{
+    QTest::addColumn<int>("group");
+    QTest::addColumn<int>("role");
+    QTest::addColumn<QColor>("expected");
+
+    const SkinLook &look = SkinManager::look();
+    const auto row = [](const char *name, QPalette::ColorGroup group, QPalette::ColorRole role,
+                        const QColor &colour) {
+        QTest::newRow(name) << int(group) << int(role) << colour;
+    };
+    row("window text", QPalette::Active, QPalette::WindowText, look.text);
+    row("button text", QPalette::Active, QPalette::ButtonText, look.text);
+    row("text", QPalette::Active, QPalette::Text, look.text);
+    row("disabled text", QPalette::Disabled, QPalette::WindowText, look.disabledText);
+    row("window", QPalette::Active, QPalette::Window, look.face);
+    row("mid", QPalette::Active, QPalette::Mid, look.frame);
+    row("highlight", QPalette::Active, QPalette::Highlight, look.accent);
+    row("link", QPalette::Active, QPalette::Link, look.link);
+    row("tool tip base", QPalette::Active, QPalette::ToolTipBase, look.hint.base);
+    row("tool tip text", QPalette::Active, QPalette::ToolTipText, look.hint.text);
+}
+
+void StyleAndFontsTest::paletteComesFromTheLook()
+{
+    QFETCH(int, group);
+    QFETCH(int, role);
+    QFETCH(QColor, expected);
+    const QPalette palette = WlmStyle().standardPalette();
+    QCOMPARE(palette.color(QPalette::ColorGroup(group), QPalette::ColorRole(role)), expected);
 }
 
 namespace {

@@ -13,6 +13,7 @@
 #include "WindowSet.h"
 
 #include "HintManager.h"
+#include "Strings.h"
 #include "Translucency.h"
 #include "TrayIcon.h"
 #include "WindowFade.h"
@@ -82,7 +83,7 @@ Snapshot expected(const Model &m)
             s.checked[set][n - 1] = m.checked(set, n);
             s.enabled[set][n - 1] = m.enabled(set, n);
         }
-        s.status[set] = QString::fromUtf8(m.status(set));
+        s.status[set] = vornal::platform::qs(m.status(set));
     }
     for (int w = 0; w < kWindows; ++w) {
         s.level[w] = m.level(w);

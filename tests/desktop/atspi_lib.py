@@ -1,0 +1,56 @@
+"""What the screen-reader tests share: finding the game's objects on the
+accessibility bus by role and name, and waiting for them with a deadline."""
+import sys
+import time
+
+import pyatspi
+
+
+def fail(message):
+    sys.exit(f"FAIL: {message}")
+
+
+def wait_for(what, probe, timeout=20.0):
+    end = time.time() + timeout
+    while time.time() < end:
+        try:
+            found = probe()
+        except Exception:  # objects come and go while windows open and close
+            found = None
+        if found:
+            return found
+        time.sleep(0.05)
+    fail(f"{what} not seen within {timeout} s")
+
+
+def find(root, predicate, depth=0):
+    if root is None or depth > 12:
+        return None
+    if predicate(root):
+        return root
+    for i in range(root.childCount):
+        hit = find(root.getChildAtIndex(i), predicate, depth + 1)
+        if hit:
+            return hit
+    return None
+
+
+def named(role, name):
+    return lambda a: a.getRoleName() == role and a.name == name
+
+
+def app_named(name):
+    desktop = pyatspi.Registry.getDesktop(0)
+    return next((a for a in desktop if a is not None and a.name == name), None)
+
+
+def states(accessible):
+    # The client library keeps states it was told of; ask the program itself.
+    accessible.clearCache()
+    return accessible.getState()
+
+
+def expect(what, seen, wanted):
+    if seen != wanted:
+        fail(f"{what}: expected {wanted!r}, saw {seen!r}")
+    print(f"ok: {what} = {seen!r}")
