@@ -23,8 +23,7 @@ WindowFade::WindowFade(Translucency *translucency)
     : QObject(translucency->window())
     , m_translucency(translucency)
     , m_window(translucency->window())
-{
-}
+{ }
 
 WindowFade::~WindowFade()
 {
@@ -90,8 +89,7 @@ bool WindowFade::eventFilter(QObject *watched, QEvent *event)
     // Qt accepts a close of a window that is already closing without asking
     // the widget, and then destroys the native window: the window manager's
     // second close would cut the fade-out off.
-    if (event->type() == QEvent::Close && m_window && watched == m_window->windowHandle() &&
-        (m_closing || m_closed)) {
+    if (event->type() == QEvent::Close && m_window && watched == m_window->windowHandle() && (m_closing || m_closed)) {
         event->ignore();
         return true;
     }

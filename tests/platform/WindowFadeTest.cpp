@@ -1,5 +1,5 @@
-#include "Translucency.h"
 #include "WindowFade.h"
+#include "Translucency.h"
 #include "WindowSystem.h"
 
 #include <QSignalSpy>
@@ -119,14 +119,13 @@ void WindowFadeTest::fadeOutOnceWithTheProgramClosing()
     bool secondDuring = true;
     bool ok = false;
     const QList<int> levels = levelsWhile([&] {
-        const QMetaObject::Connection c =
-            connect(m_level, &Translucency::alphaBlendValueChanged, this, [&](quint8 v) {
-                if (v == 120) {
-                    enabledDuring = m_window->isEnabled();
-                    closingDuring = windowSystem::isClosing() && m_fade->isClosing();
-                    secondDuring = m_fade->fadeOutBeforeClose();
-                }
-            });
+        const QMetaObject::Connection c = connect(m_level, &Translucency::alphaBlendValueChanged, this, [&](quint8 v) {
+            if (v == 120) {
+                enabledDuring = m_window->isEnabled();
+                closingDuring = windowSystem::isClosing() && m_fade->isClosing();
+                secondDuring = m_fade->fadeOutBeforeClose();
+            }
+        });
         ok = m_fade->fadeOutBeforeClose();
         disconnect(c);
     });
