@@ -2,15 +2,15 @@
 // platform: what one reset press or one pick costs including every widget
 // update it causes, painting included.
 
+#include "AdditionalHardwareWindow.h"
+#include "BasicHardwareWindow.h"
 #include "Game.h"
-#include "HardwareForm.h"
-#include "TForm1.h"
-#include "TForm2.h"
-#include "TForm3.h"
+#include "HardwareWindow.h"
+#include "MainWindow.h"
 #include "WindowSet.h"
 
 #include "Fonts.h"
-#include "TsCheckBox.h"
+#include "SkinnedCheckBox.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -65,7 +65,7 @@ void settle()
 QList<QWidget *> playWindows()
 {
     forms::WindowSet &w = *g_session->windows;
-    return {w.Form1, w.Form2, w.Form3};
+    return {w.mainWindow, w.basicWindow, w.additionalWindow};
 }
 
 void showPlayWindows(bool shown)
@@ -87,13 +87,13 @@ void showPlayWindows(bool shown)
 
 QAbstractButton *resetButton()
 {
-    return g_session->windows->Form1->findChild<QAbstractButton *>(QStringLiteral("sBitBtn1"));
+    return g_session->windows->mainWindow->findChild<QAbstractButton *>(QStringLiteral("sBitBtn1"));
 }
 
-forms::HardwareForm *formOf(int category)
+forms::HardwareWindow *formOf(int category)
 {
     forms::WindowSet &w = *g_session->windows;
-    return category < kCategoriesPerSet ? static_cast<forms::HardwareForm *>(w.Form2) : w.Form3;
+    return category < kCategoriesPerSet ? static_cast<forms::HardwareWindow *>(w.basicWindow) : w.additionalWindow;
 }
 
 // Clears the game with two presses, then picks one item in every category
@@ -149,7 +149,7 @@ void BM_PickWindows(benchmark::State &state)
     const bool shown = state.range(0) != 0;
     const bool paint = state.range(1) != 0;
     showPlayWindows(shown);
-    platform::TsCheckBox *box = g_session->windows->Form2->checkBox(13);
+    platform::SkinnedCheckBox *box = g_session->windows->basicWindow->checkBox(13);
     long paints = 0;
     for (auto _ : state) {
         state.PauseTiming();

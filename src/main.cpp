@@ -1,5 +1,5 @@
 #include "Game.h"
-#include "TForm1.h"
+#include "MainWindow.h"
 #include "Version.h"
 #include "WindowSet.h"
 
@@ -66,16 +66,16 @@ int main(int argc, char *argv[])
     fontConfiguration.wait();
     vornal::Game game;
     vornal::forms::WindowSet windows(game, vornal::forms::WindowSet::Creation::AfterFirstFrame);
-    QObject::connect(windows.Form1, &vornal::forms::TForm1::finished, &app, &QCoreApplication::quit,
+    QObject::connect(windows.mainWindow, &vornal::forms::MainWindow::finished, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);
     // A request to terminate closes the main window the ordinary way: it
     // fades out and the program ends with code 0.
     vornal::platform::TerminationSignals termination;
     QObject::connect(&termination, &vornal::platform::TerminationSignals::terminationRequested,
-                     windows.Form1, &QWidget::close);
+                     windows.mainWindow, &QWidget::close);
     if (vornal::platform::terminationSignalReceived())
         return 0;
-    vornal::forms::showWindow(windows.Form1);
+    vornal::forms::showWindow(windows.mainWindow);
     QApplication::exec();
     return 0;
 }

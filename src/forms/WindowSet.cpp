@@ -1,12 +1,12 @@
 #include "WindowSet.h"
 
+#include "AboutWindow.h"
+#include "AdditionalHardwareWindow.h"
 #include "AppIcon.h"
+#include "BasicHardwareWindow.h"
 #include "Game.h"
-#include "TAboutBox.h"
-#include "TForm1.h"
-#include "TForm2.h"
-#include "TForm3.h"
-#include "TForm5.h"
+#include "HelpWindow.h"
+#include "MainWindow.h"
 
 #include "AccessibleWindows.h"
 #include "WindowFade.h"
@@ -35,10 +35,10 @@ constexpr int kUnpaintedFallbackMs = 1000;
 class StartUpStages : public QObject {
 public:
     explicit StartUpStages(WindowSet &windows)
-        : QObject(windows.Form1)
+        : QObject(windows.mainWindow)
         , m_windows(windows)
     {
-        windows.Form1->installEventFilter(this);
+        windows.mainWindow->installEventFilter(this);
         m_fallback.setSingleShot(true);
         m_fallback.setInterval(kUnpaintedFallbackMs);
         connect(&m_fallback, &QTimer::timeout, this, &StartUpStages::createTheRest);
@@ -48,8 +48,8 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == m_windows.Form1 && event->type() == QEvent::Paint) {
-            m_windows.Form1->removeEventFilter(this);
+        if (watched == m_windows.mainWindow && event->type() == QEvent::Paint) {
+            m_windows.mainWindow->removeEventFilter(this);
             // Queued: by the time it runs the paint has reached the screen.
             QTimer::singleShot(0, this, &StartUpStages::afterFirstPaint);
         }
@@ -61,7 +61,7 @@ private:
     {
         if (m_begun)
             return;
-        platform::WindowFade *fade = m_windows.Form1->fade();
+        platform::WindowFade *fade = m_windows.mainWindow->fade();
         if (!fade->isFadingIn()) {
             createTheRest();
             return;
@@ -88,7 +88,7 @@ private:
             return;
         m_begun = true;
         disconnect(m_tick);
-        m_windows.Form1->removeEventFilter(this);
+        m_windows.mainWindow->removeEventFilter(this);
         // Stopped, not left to fire: an idle program must not wake up.
         m_fallback.stop();
         step();
@@ -107,7 +107,7 @@ private:
     // A program on its way out needs nothing more.
     bool ending() const
     {
-        const platform::WindowFade *fade = m_windows.Form1->fade();
+        const platform::WindowFade *fade = m_windows.mainWindow->fade();
         return fade->isClosing() || fade->isClosed();
     }
 
@@ -121,7 +121,7 @@ WindowSet::WindowSet(Game &game, Creation creation)
     : m_game(game)
 {
     platform::installAccessibleWindows();
-    Form1 = new TForm1(WindowSetAccess(*this));
+    mainWindow = new MainWindow(WindowSetAccess(*this));
     if (creation == Creation::AllAtOnce)
         complete();
     else
@@ -130,11 +130,11 @@ WindowSet::WindowSet(Game &game, Creation creation)
 
 WindowSet::~WindowSet()
 {
-    delete Form5;
-    delete AboutBox;
-    delete Form3;
-    delete Form2;
-    delete Form1;
+    delete helpWindow;
+    delete aboutWindow;
+    delete additionalWindow;
+    delete basicWindow;
+    delete mainWindow;
 }
 
 bool WindowSet::createNext()
@@ -146,24 +146,24 @@ bool WindowSet::createNext()
         appIcon();
         break;
     case Step::TrayIcon:
-        Form1->createTrayIcon([this] { return secondary(); });
+        mainWindow->createTrayIcon([this] { return secondary(); });
         break;
     case Step::WindowIcon:
-        Form1->createWindowIcon();
+        mainWindow->createWindowIcon();
         for (QWidget *window : secondary())
-            window->setWindowIcon(Form1->windowIcon());
+            window->setWindowIcon(mainWindow->windowIcon());
         break;
-    case Step::Form2:
-        created = Form2 = new TForm2(m_game);
+    case Step::BasicWindow:
+        created = basicWindow = new BasicHardwareWindow(m_game);
         break;
-    case Step::Form3:
-        created = Form3 = new TForm3(m_game);
+    case Step::AdditionalWindow:
+        created = additionalWindow = new AdditionalHardwareWindow(m_game);
         break;
-    case Step::AboutBox:
-        created = AboutBox = new TAboutBox;
+    case Step::AboutWindow:
+        created = aboutWindow = new AboutWindow;
         break;
-    case Step::Form5:
-        created = Form5 = new TForm5;
+    case Step::HelpWindow:
+        created = helpWindow = new HelpWindow;
         break;
     case Step::Done:
         return false;
@@ -172,7 +172,7 @@ bool WindowSet::createNext()
     if (created) {
         platform::markAsAccessibleWindow(created);
         // The program's icon in every title bar and task switcher, not a generic one.
-        created->setWindowIcon(Form1->windowIcon());
+        created->setWindowIcon(mainWindow->windowIcon());
     }
     return true;
 }
@@ -197,15 +197,15 @@ bool WindowSet::isComplete() const
 QList<QWidget *> WindowSet::all() const
 {
     QList<QWidget *> windows = secondary();
-    windows.prepend(Form1);
+    windows.prepend(mainWindow);
     return windows;
 }
 
 QList<QWidget *> WindowSet::secondary() const
 {
     QList<QWidget *> windows;
-    for (QWidget *window : {static_cast<QWidget *>(Form2), static_cast<QWidget *>(Form3),
-                            static_cast<QWidget *>(AboutBox), static_cast<QWidget *>(Form5)})
+    for (QWidget *window : {static_cast<QWidget *>(basicWindow), static_cast<QWidget *>(additionalWindow),
+                            static_cast<QWidget *>(aboutWindow), static_cast<QWidget *>(helpWindow)})
         if (window)
             windows.append(window);
     return windows;

@@ -11,11 +11,11 @@ class GameObserver;
 
 namespace vornal::forms {
 
-class TForm1;
-class TForm2;
-class TForm3;
-class TAboutBox;
-class TForm5;
+class MainWindow;
+class BasicHardwareWindow;
+class AdditionalHardwareWindow;
+class AboutWindow;
+class HelpWindow;
 class StartUpStages;
 
 // The program's five windows, each created once, in this order, and kept
@@ -37,11 +37,11 @@ public:
     WindowSet(const WindowSet &) = delete;
     WindowSet &operator=(const WindowSet &) = delete;
 
-    TForm1 *Form1 = nullptr;
-    TForm2 *Form2 = nullptr;
-    TForm3 *Form3 = nullptr;
-    TAboutBox *AboutBox = nullptr;
-    TForm5 *Form5 = nullptr;
+    MainWindow *mainWindow = nullptr;
+    BasicHardwareWindow *basicWindow = nullptr;
+    AdditionalHardwareWindow *additionalWindow = nullptr;
+    AboutWindow *aboutWindow = nullptr;
+    HelpWindow *helpWindow = nullptr;
 
     // Creates at once whatever is still missing.
     void complete();
@@ -62,11 +62,11 @@ private:
     // Takes the next step of the creation; false when nothing was left.
     bool createNext();
     // Whether the next step is one of the main window's icons.
-    bool iconsPending() const { return m_next < Step::Form2; }
+    bool iconsPending() const { return m_next < Step::BasicWindow; }
 
     Game &m_game;
     // The creation steps after the main window, in order.
-    enum class Step { TrayIconImages, TrayIcon, WindowIcon, Form2, Form3, AboutBox, Form5, Done };
+    enum class Step { TrayIconImages, TrayIcon, WindowIcon, BasicWindow, AdditionalWindow, AboutWindow, HelpWindow, Done };
     Step m_next = Step::TrayIconImages;
 };
 

@@ -87,13 +87,13 @@ void TrayIcon::handleActivation(QSystemTrayIcon::ActivationReason reason)
 {
     switch (reason) {
     case QSystemTrayIcon::DoubleClick:
-        emit dblClick();
+        emit activated();
         break;
     case QSystemTrayIcon::Trigger:
         // A single click does nothing, except where it is the only thing the
         // host can send: there it must bring the window back.
         if (hostSendsActivations())
-            emit dblClick();
+            emit activated();
         break;
     default:
         break;

@@ -61,7 +61,7 @@ public:
 
 signals:
     // A left double-click, or one activation on hosts that send only those.
-    void dblClick();
+    void activated();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

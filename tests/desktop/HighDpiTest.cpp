@@ -1,11 +1,11 @@
 #include "TestSupport.h"
 
+#include "AboutWindow.h"
+#include "AdditionalHardwareWindow.h"
 #include "AppIcon.h"
-#include "TAboutBox.h"
-#include "TForm1.h"
-#include "TForm2.h"
-#include "TForm3.h"
-#include "TForm5.h"
+#include "BasicHardwareWindow.h"
+#include "HelpWindow.h"
+#include "MainWindow.h"
 #include "WindowSet.h"
 
 #include <QAbstractButton>
@@ -28,8 +28,8 @@ private slots:
     {
         m_app = std::make_unique<test::App>();
         m_scale = qEnvironmentVariable("QT_SCALE_FACTOR", "1").toDouble();
-        for (QAction *a : {m_app->windows->Form1->findChild<QAction *>("N5"),
-                           m_app->windows->Form1->findChild<QAction *>("N14")})
+        for (QAction *a : {m_app->windows->mainWindow->findChild<QAction *>("N5"),
+                           m_app->windows->mainWindow->findChild<QAction *>("N14")})
             a->trigger();
         for (QWidget *w : m_app->windows->all()) {
             w->show();

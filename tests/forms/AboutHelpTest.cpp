@@ -1,13 +1,13 @@
 #include "TestSupport.h"
 
-#include "HyperLink.h"
-#include "TAboutBox.h"
-#include "TForm5.h"
+#include "AboutWindow.h"
+#include "HelpWindow.h"
+#include "LinkLabel.h"
 #include "WindowSet.h"
 
 #include "BackgroundDrag.h"
 #include "Fonts.h"
-#include "TsLabel.h"
+#include "SkinnedLabel.h"
 
 #include <QEnterEvent>
 #include <QScreen>
@@ -47,9 +47,9 @@ private slots:
     void helpHasNoBackgroundDrag();
 
 private:
-    forms::TAboutBox *about() const { return m_app->windows->AboutBox; }
-    forms::TForm5 *help() const { return m_app->windows->Form5; }
-    forms::THyperLink *link() const { return child<forms::THyperLink>(about(), QStringLiteral("HyperLink1")); }
+    forms::AboutWindow *about() const { return m_app->windows->aboutWindow; }
+    forms::HelpWindow *help() const { return m_app->windows->helpWindow; }
+    forms::LinkLabel *link() const { return child<forms::LinkLabel>(about(), QStringLiteral("HyperLink1")); }
 
     std::unique_ptr<test::App> m_app;
     QList<QUrl> m_opened;
@@ -98,7 +98,7 @@ void AboutHelpTest::aboutLabels()
     QFETCH(int, top);
     QFETCH(QString, text);
     QFETCH(int, lines);
-    auto *label = child<platform::TsLabel>(about(), name);
+    auto *label = child<platform::SkinnedLabel>(about(), name);
     QCOMPARE(label->pos(), QPoint(8, top));
     if (!text.isEmpty())
         QCOMPARE(label->caption(), text);
@@ -115,14 +115,14 @@ void AboutHelpTest::aboutLabels()
 
 void AboutHelpTest::linkSitsOnTheEmptyContactLine()
 {
-    forms::THyperLink *hyperLink = link();
-    auto *contact = child<platform::TsLabel>(about(), QStringLiteral("sLabel4"));
-    QCOMPARE(hyperLink->pos(), QPoint(8, 128));
-    QCOMPARE(contact->y() + 2 * contact->lineHeight(), hyperLink->y());
-    QVERIFY(hyperLink->geometry().bottom() < contact->y() + 3 * contact->lineHeight());
-    QVERIFY2(hyperLink->geometry().right() < about()->width(), "the address runs past the window's edge");
-    QCOMPARE(hyperLink->text(), hyperLink->destination());
-    const QUrl url(hyperLink->destination());
+    forms::LinkLabel *linkLabel = link();
+    auto *contact = child<platform::SkinnedLabel>(about(), QStringLiteral("sLabel4"));
+    QCOMPARE(linkLabel->pos(), QPoint(8, 128));
+    QCOMPARE(contact->y() + 2 * contact->lineHeight(), linkLabel->y());
+    QVERIFY(linkLabel->geometry().bottom() < contact->y() + 3 * contact->lineHeight());
+    QVERIFY2(linkLabel->geometry().right() < about()->width(), "the address runs past the window's edge");
+    QCOMPARE(linkLabel->text(), linkLabel->destination());
+    const QUrl url(linkLabel->destination());
     QVERIFY(url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http"));
     QVERIFY(!url.host().isEmpty());
 }
@@ -153,31 +153,31 @@ void AboutHelpTest::aboutCentredOnFirstShowOnly()
 
 void AboutHelpTest::linkLooks()
 {
-    forms::THyperLink *hyperLink = link();
-    QSignalSpy entered(hyperLink, &forms::THyperLink::OnMouseEnter);
-    QSignalSpy left(hyperLink, &forms::THyperLink::OnMouseLeave);
-    QCOMPARE(hyperLink->palette().color(QPalette::WindowText), QColor(0, 0, 255));
-    QCOMPARE(hyperLink->font().pixelSize(), 11);
+    forms::LinkLabel *linkLabel = link();
+    QSignalSpy entered(linkLabel, &forms::LinkLabel::mouseEntered);
+    QSignalSpy left(linkLabel, &forms::LinkLabel::mouseLeft);
+    QCOMPARE(linkLabel->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+    QCOMPARE(linkLabel->font().pixelSize(), 11);
 
     auto checkRest = [&] {
-        QVERIFY(hyperLink->font().bold());
-        QVERIFY(!hyperLink->font().underline());
-        QVERIFY(!hyperLink->font().italic());
-        QCOMPARE(hyperLink->cursor().shape(), Qt::ArrowCursor);
+        QVERIFY(linkLabel->font().bold());
+        QVERIFY(!linkLabel->font().underline());
+        QVERIFY(!linkLabel->font().italic());
+        QCOMPARE(linkLabel->cursor().shape(), Qt::ArrowCursor);
     };
     checkRest();
 
-    QEnterEvent enter(QPointF(3, 3), QPointF(3, 3), hyperLink->mapToGlobal(QPointF(3, 3)));
-    QCoreApplication::sendEvent(hyperLink, &enter);
-    QVERIFY(hyperLink->font().bold());
-    QVERIFY(hyperLink->font().underline());
-    QCOMPARE(hyperLink->cursor().shape(), Qt::PointingHandCursor);
-    QCOMPARE(hyperLink->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+    QEnterEvent enter(QPointF(3, 3), QPointF(3, 3), linkLabel->mapToGlobal(QPointF(3, 3)));
+    QCoreApplication::sendEvent(linkLabel, &enter);
+    QVERIFY(linkLabel->font().bold());
+    QVERIFY(linkLabel->font().underline());
+    QCOMPARE(linkLabel->cursor().shape(), Qt::PointingHandCursor);
+    QCOMPARE(linkLabel->palette().color(QPalette::WindowText), QColor(0, 0, 255));
     QCOMPARE(entered.count(), 1);
     QCOMPARE(left.count(), 0);
 
     QEvent leave(QEvent::Leave);
-    QCoreApplication::sendEvent(hyperLink, &leave);
+    QCoreApplication::sendEvent(linkLabel, &leave);
     checkRest();
     QCOMPARE(entered.count(), 1);
     QCOMPARE(left.count(), 1);
@@ -186,12 +186,12 @@ void AboutHelpTest::linkLooks()
 
 void AboutHelpTest::linkClickHandsOverItsDestination()
 {
-    forms::THyperLink *hyperLink = link();
-    QSignalSpy clicked(hyperLink, &forms::THyperLink::OnClick);
-    QTest::mouseClick(hyperLink, Qt::LeftButton, {}, QPoint(4, 4));
+    forms::LinkLabel *linkLabel = link();
+    QSignalSpy clicked(linkLabel, &forms::LinkLabel::clicked);
+    QTest::mouseClick(linkLabel, Qt::LeftButton, {}, QPoint(4, 4));
     QCOMPARE(clicked.count(), 1);
     QCOMPARE(m_opened.size(), 1);
-    QCOMPARE(m_opened.first().toString(), hyperLink->destination());
+    QCOMPARE(m_opened.first().toString(), linkLabel->destination());
 }
 
 void AboutHelpTest::linkOpensWebAddresses_data()
@@ -233,10 +233,10 @@ void AboutHelpTest::linkRefusesOtherDestinations_data()
 void AboutHelpTest::linkRefusesOtherDestinations()
 {
     QFETCH(QString, destination);
-    forms::THyperLink *hyperLink = link();
-    QSignalSpy clicked(hyperLink, &forms::THyperLink::OnClick);
-    hyperLink->setDestination(destination);
-    QTest::mouseClick(hyperLink, Qt::LeftButton, {}, QPoint(4, 4));
+    forms::LinkLabel *linkLabel = link();
+    QSignalSpy clicked(linkLabel, &forms::LinkLabel::clicked);
+    linkLabel->setDestination(destination);
+    QTest::mouseClick(linkLabel, Qt::LeftButton, {}, QPoint(4, 4));
     QCOMPARE(clicked.count(), 1);
     QVERIFY2(m_opened.isEmpty(), qPrintable(m_opened.value(0).toString()));
 }
@@ -296,7 +296,7 @@ void AboutHelpTest::helpWindowSettings()
 
 void AboutHelpTest::helpText()
 {
-    auto *label = child<platform::TsLabel>(help(), QStringLiteral("sLabel1"));
+    auto *label = child<platform::SkinnedLabel>(help(), QStringLiteral("sLabel1"));
     QCOMPARE(label->caption(),
              QStringLiteral("Эта программа предназначена для того чтобы проверить ваши знания в оборудовании\n"
                             "\n"
@@ -323,7 +323,7 @@ void AboutHelpTest::helpLabelKeepsPlaceWhenResized()
 {
     QFETCH(QSize, size);
     QFETCH(bool, maximise);
-    auto *label = child<platform::TsLabel>(help(), QStringLiteral("sLabel1"));
+    auto *label = child<platform::SkinnedLabel>(help(), QStringLiteral("sLabel1"));
     help()->show();
     QVERIFY(QTest::qWaitForWindowExposed(help()));
     const QRect designed = label->geometry();

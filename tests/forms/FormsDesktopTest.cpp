@@ -1,13 +1,13 @@
 #include "TestSupport.h"
 
-#include "TAboutBox.h"
-#include "TForm2.h"
-#include "TForm3.h"
-#include "TForm5.h"
+#include "AboutWindow.h"
+#include "AdditionalHardwareWindow.h"
+#include "BasicHardwareWindow.h"
+#include "HelpWindow.h"
 #include "WindowSet.h"
 
 #include "BackgroundDrag.h"
-#include "TsLabel.h"
+#include "SkinnedLabel.h"
 
 #include <QScreen>
 #include <QTest>
@@ -65,8 +65,8 @@ void FormsDesktopTest::hardwareWindowsAtTheirOuterCorner()
     QFETCH(QString, name);
     QFETCH(QPoint, outerTopLeft);
     QFETCH(QSize, client);
-    QWidget *w = name == QLatin1String("Form2") ? static_cast<QWidget *>(m_app->windows->Form2)
-                                                : m_app->windows->Form3;
+    QWidget *w = name == QLatin1String("Form2") ? static_cast<QWidget *>(m_app->windows->basicWindow)
+                                                : m_app->windows->additionalWindow;
     forms::showWindow(w);
     QVERIFY(QTest::qWaitForWindowExposed(w));
     QTRY_VERIFY(framed(w));
@@ -84,7 +84,7 @@ void FormsDesktopTest::hardwareWindowsAtTheirOuterCorner()
 
 void FormsDesktopTest::aboutCentredWithItsFrameThenKept()
 {
-    forms::TAboutBox *about = m_app->windows->AboutBox;
+    forms::AboutWindow *about = m_app->windows->aboutWindow;
     forms::showWindow(about);
     QVERIFY(QTest::qWaitForWindowExposed(about));
     QTRY_VERIFY(framed(about));
@@ -110,8 +110,8 @@ void FormsDesktopTest::aboutCentredWithItsFrameThenKept()
 
 void FormsDesktopTest::helpOuterBoundsIncludeTheFrame()
 {
-    forms::TForm5 *help = m_app->windows->Form5;
-    auto *label = child<platform::TsLabel>(help, QStringLiteral("sLabel1"));
+    forms::HelpWindow *help = m_app->windows->helpWindow;
+    auto *label = child<platform::SkinnedLabel>(help, QStringLiteral("sLabel1"));
     const QRect designed = label->geometry();
     forms::showWindow(help);
     QVERIFY(QTest::qWaitForWindowExposed(help));
@@ -130,21 +130,21 @@ void FormsDesktopTest::statusLinePressReturns()
     // A synthesised click on a real display with the real drag runner: the
     // drag must not start a loop waiting for a release the window system
     // will never send.
-    forms::TForm2 *form2 = m_app->windows->Form2;
-    forms::showWindow(form2);
-    QVERIFY(QTest::qWaitForWindowExposed(form2));
-    QTRY_VERIFY(framed(form2));
-    const QRect before = form2->frameGeometry();
+    forms::BasicHardwareWindow *basicWindow = m_app->windows->basicWindow;
+    forms::showWindow(basicWindow);
+    QVERIFY(QTest::qWaitForWindowExposed(basicWindow));
+    QTRY_VERIFY(framed(basicWindow));
+    const QRect before = basicWindow->frameGeometry();
     QTimer watchdog;
     watchdog.setSingleShot(true);
     connect(&watchdog, &QTimer::timeout, [] { qFatal("the press on the status line did not return"); });
     watchdog.start(5000);
-    QTest::mousePress(form2->statusLabel(), Qt::LeftButton, {}, QPoint(400, 12));
-    QTest::mouseRelease(form2->statusLabel(), Qt::LeftButton, {}, QPoint(400, 12));
+    QTest::mousePress(basicWindow->statusLabel(), Qt::LeftButton, {}, QPoint(400, 12));
+    QTest::mouseRelease(basicWindow->statusLabel(), Qt::LeftButton, {}, QPoint(400, 12));
     QTest::qWait(50);
     watchdog.stop();
-    QVERIFY(!form2->drag()->dragging());
-    QCOMPARE(form2->frameGeometry(), before);
+    QVERIFY(!basicWindow->drag()->dragging());
+    QCOMPARE(basicWindow->frameGeometry(), before);
 }
 
 QTEST_MAIN(FormsDesktopTest)

@@ -2,20 +2,20 @@
 // been painted, the other windows once it has faded in, and any command that
 // needs them before then gets them at once.
 
+#include "AboutWindow.h"
+#include "AdditionalHardwareWindow.h"
+#include "BasicHardwareWindow.h"
 #include "Game.h"
-#include "TAboutBox.h"
-#include "TForm1.h"
-#include "TForm2.h"
-#include "TForm3.h"
-#include "TForm5.h"
+#include "HelpWindow.h"
+#include "MainWindow.h"
 #include "TestSupport.h"
 #include "WindowSet.h"
 
+#include "SkinnedButton.h"
+#include "SkinnedLabel.h"
+#include "SkinnedTrackBar.h"
 #include "Translucency.h"
 #include "TrayIcon.h"
-#include "TsBitBtn.h"
-#include "TsLabel.h"
-#include "TsTrackBar.h"
 #include "WindowFade.h"
 
 #include <QAbstractButton>
@@ -50,7 +50,7 @@ private slots:
     void unpaintedMainWindowStillGetsTheRest();
 
 private:
-    forms::TForm1 *form1() const { return m_windows->Form1; }
+    forms::MainWindow *mainWindow() const { return m_windows->mainWindow; }
     void startStaged()
     {
         m_windows = std::make_unique<forms::WindowSet>(*m_game, forms::WindowSet::Creation::AfterFirstFrame);
@@ -59,15 +59,15 @@ private:
     QString created() const
     {
         QString parts;
-        if (form1()->trayIcon())
+        if (mainWindow()->trayIcon())
             parts += 'T';
-        if (m_windows->Form2)
+        if (m_windows->basicWindow)
             parts += '2';
-        if (m_windows->Form3)
+        if (m_windows->additionalWindow)
             parts += '3';
-        if (m_windows->AboutBox)
+        if (m_windows->aboutWindow)
             parts += 'A';
-        if (m_windows->Form5)
+        if (m_windows->helpWindow)
             parts += '5';
         return parts;
     }
@@ -93,7 +93,7 @@ void StartUpTest::allAtOnceHasEverythingAtOnce()
     QVERIFY(m_windows->isComplete());
     QCOMPARE(created(), QString("T23A5"));
     QCOMPARE(m_windows->all().size(), 5);
-    QVERIFY(!form1()->windowIcon().isNull());
+    QVERIFY(!mainWindow()->windowIcon().isNull());
 }
 
 void StartUpTest::onlyTheMainWindowBeforeItsFirstFrame()
@@ -101,19 +101,19 @@ void StartUpTest::onlyTheMainWindowBeforeItsFirstFrame()
     startStaged();
     QVERIFY(!m_windows->isComplete());
     QCOMPARE(created(), QString());
-    QCOMPARE(m_windows->all(), QList<QWidget *>{form1()});
+    QCOMPARE(m_windows->all(), QList<QWidget *>{mainWindow()});
     QVERIFY(m_windows->secondary().isEmpty());
     // Nothing the first frame shows is missing.
-    QVERIFY(form1()->fade()->isFadingIn());
-    QVERIFY(child<platform::TsBitBtn>(form1(), "sBitBtn1"));
-    QVERIFY(form1()->windowIcon().isNull());
+    QVERIFY(mainWindow()->fade()->isFadingIn());
+    QVERIFY(child<platform::SkinnedButton>(mainWindow(), "sBitBtn1"));
+    QVERIFY(mainWindow()->windowIcon().isNull());
 }
 
 void StartUpTest::restFollowsTheFadeInInCreationOrder()
 {
     startStaged();
-    forms::showWindow(form1());
-    QVERIFY(QTest::qWaitForWindowExposed(form1()));
+    forms::showWindow(mainWindow());
+    QVERIFY(QTest::qWaitForWindowExposed(mainWindow()));
     const QString order = "T23A5";
     QStringList seen{created()};
     QElapsedTimer clock;
@@ -123,7 +123,7 @@ void StartUpTest::restFollowsTheFadeInInCreationOrder()
         const QString now = created();
         // The tray icon at once, for a minimise during the fade-in; the
         // windows after it, since one under construction would delay its ticks.
-        if (form1()->fade()->isFadingIn())
+        if (mainWindow()->fade()->isFadingIn())
             QVERIFY2(now.size() <= 1, qPrintable(now));
         QVERIFY2(order.startsWith(now), qPrintable(now));
         if (now != seen.last())
@@ -133,9 +133,9 @@ void StartUpTest::restFollowsTheFadeInInCreationOrder()
     QVERIFY(seen.contains("T"));
     // One part per turn of the event loop, so the player's input gets in between.
     QVERIFY2(seen.size() >= 3, qPrintable(seen.join(',')));
-    QVERIFY(!form1()->windowIcon().isNull());
-    QVERIFY(form1()->trayIcon()->iconVisible());
-    QVERIFY(form1()->trayIcon()->minimizeToTray());
+    QVERIFY(!mainWindow()->windowIcon().isNull());
+    QVERIFY(mainWindow()->trayIcon()->iconVisible());
+    QVERIFY(mainWindow()->trayIcon()->minimizeToTray());
     for (QWidget *window : m_windows->secondary()) {
         QVERIFY(!window->isVisible());
         QCOMPARE(platform::Translucency::of(window)->alphaBlendValue(), platform::kFadedInLevel);
@@ -159,21 +159,21 @@ void StartUpTest::commandBeforeTheRestExists()
     QFETCH(QString, command);
     QFETCH(QString, shown);
     startStaged();
-    forms::showWindow(form1());
+    forms::showWindow(mainWindow());
     if (command.startsWith("sBitBtn")) {
-        QTest::mouseClick(child<platform::TsBitBtn>(form1(), command), Qt::LeftButton);
+        QTest::mouseClick(child<platform::SkinnedButton>(mainWindow(), command), Qt::LeftButton);
     } else if (command == "sTrackBar1") {
-        QTest::keyClick(child<platform::TsTrackBar>(form1(), command), Qt::Key_PageDown);
+        QTest::keyClick(child<platform::SkinnedTrackBar>(mainWindow(), command), Qt::Key_PageDown);
     } else {
-        child<QAction>(form1(), command)->trigger();
+        child<QAction>(mainWindow(), command)->trigger();
     }
     QVERIFY(m_windows->isComplete());
     for (QWidget *window : m_windows->secondary())
         QCOMPARE(window->isVisible(), window->objectName() == shown);
     if (command == "N5")
-        QVERIFY(m_windows->Form2->statusLabel()->text() != QString("sLabel1"));
+        QVERIFY(m_windows->basicWindow->statusLabel()->text() != QString("sLabel1"));
     if (command == "sTrackBar1") {
-        const int level = child<platform::TsTrackBar>(form1(), command)->position();
+        const int level = child<platform::SkinnedTrackBar>(mainWindow(), command)->position();
         QVERIFY(level != platform::kFadedInLevel);
         for (QWidget *window : m_windows->all())
             QCOMPARE(int(platform::Translucency::of(window)->alphaBlendValue()), level);
@@ -187,7 +187,7 @@ void StartUpTest::commandBeforeTheRestExists()
 // Everything the player can operate in the main window and its tray menu,
 // found rather than listed, so a command added later is checked too. The
 // exit is left out: it ends the program and needs none of the rest.
-static QList<QObject *> commandsOf(forms::TForm1 *form)
+static QList<QObject *> commandsOf(forms::MainWindow *form)
 {
     QList<QObject *> commands;
     for (QAction *action : form->findChildren<QAction *>())
@@ -205,7 +205,7 @@ void StartUpTest::everyCommandCompletesTheSet()
     startStaged();
     m_windows->createMainWindowIcons(); // the tray menu exists during the fade-in
     QStringList names;
-    for (QObject *command : commandsOf(form1()))
+    for (QObject *command : commandsOf(mainWindow()))
         names << command->objectName();
     for (const char *known : {"N5", "N6", "N7", "N8", "N9", "N10", "N11", "N12", "N13", "N14", "N15", "N17",
                               "sBitBtn1", "sBitBtn2", "sTrackBar1"})
@@ -215,9 +215,9 @@ void StartUpTest::everyCommandCompletesTheSet()
         startStaged();
         m_windows->createMainWindowIcons();
         QVERIFY(!m_windows->isComplete());
-        forms::showWindow(form1());
+        forms::showWindow(mainWindow());
         QObject *command = nullptr;
-        for (QObject *candidate : commandsOf(form1()))
+        for (QObject *candidate : commandsOf(mainWindow()))
             if (candidate->objectName() == name)
                 command = candidate;
         QVERIFY2(command, qPrintable(name));
@@ -238,9 +238,9 @@ void StartUpTest::onlyTheAccessReachesTheSet()
 {
     // The main window is given nothing but the access: neither the set nor
     // the game, whose windows may not exist yet.
-    static_assert(std::is_constructible_v<forms::TForm1, forms::WindowSetAccess>);
-    static_assert(!std::is_constructible_v<forms::TForm1, forms::WindowSet &>);
-    static_assert(!std::is_constructible_v<forms::TForm1, Game &, forms::WindowSet &>);
+    static_assert(std::is_constructible_v<forms::MainWindow, forms::WindowSetAccess>);
+    static_assert(!std::is_constructible_v<forms::MainWindow, forms::WindowSet &>);
+    static_assert(!std::is_constructible_v<forms::MainWindow, Game &, forms::WindowSet &>);
 
     startStaged();
     forms::WindowSetAccess access(*m_windows);
@@ -271,15 +271,15 @@ void StartUpTest::closeBeforeTheRestExistsCreatesNothingMore()
 {
     QFETCH(bool, painted);
     startStaged();
-    QSignalSpy finished(form1(), &forms::TForm1::finished);
-    forms::showWindow(form1());
+    QSignalSpy finished(mainWindow(), &forms::MainWindow::finished);
+    forms::showWindow(mainWindow());
     if (painted)
-        QVERIFY(QTest::qWaitForWindowExposed(form1()));
-    QVERIFY(form1()->close());
+        QVERIFY(QTest::qWaitForWindowExposed(mainWindow()));
+    QVERIFY(mainWindow()->close());
     QCOMPARE(finished.size(), 1);
     QTest::qWait(1500);
     QCOMPARE(created(), QString());
-    QVERIFY(!form1()->isVisible());
+    QVERIFY(!mainWindow()->isVisible());
     QCOMPARE(finished.size(), 1);
 }
 
@@ -288,7 +288,7 @@ void StartUpTest::unpaintedMainWindowStillGetsTheRest()
     startStaged();
     // Never shown, so never painted: the rest comes anyway, a little later.
     QTRY_VERIFY_WITH_TIMEOUT(m_windows->isComplete(), 5000);
-    QVERIFY(!form1()->isVisible());
+    QVERIFY(!mainWindow()->isVisible());
     QCOMPARE(created(), QString("T23A5"));
 }
 

@@ -1,9 +1,9 @@
 #include "TestSupport.h"
 
-#include "TAboutBox.h"
-#include "TForm1.h"
-#include "TForm2.h"
-#include "TForm5.h"
+#include "AboutWindow.h"
+#include "BasicHardwareWindow.h"
+#include "HelpWindow.h"
+#include "MainWindow.h"
 #include "WindowSet.h"
 
 #include "Translucency.h"
@@ -66,9 +66,9 @@ private slots:
     void init()
     {
         m_app = std::make_unique<test::App>();
-        form1()->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form1()));
-        QTRY_VERIFY(!form1()->fade()->isFadingIn());
+        mainWindow()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(mainWindow()));
+        QTRY_VERIFY(!mainWindow()->fade()->isFadingIn());
     }
     void cleanup() { m_app.reset(); }
 
@@ -80,19 +80,19 @@ private slots:
     void minimiseDuringStartUpGoesToTray();
 
 private:
-    forms::TForm1 *form1() const { return m_app->windows->Form1; }
+    forms::MainWindow *mainWindow() const { return m_app->windows->mainWindow; }
     void minimiseToTray()
     {
-        form1()->showMinimized();
-        QTRY_VERIFY(form1()->trayIcon()->isInTray());
-        QTRY_VERIFY(!form1()->isVisible());
+        mainWindow()->showMinimized();
+        QTRY_VERIFY(mainWindow()->trayIcon()->isInTray());
+        QTRY_VERIFY(!mainWindow()->isVisible());
     }
     std::unique_ptr<test::App> m_app;
 };
 
 void TrayTest::iconSettings()
 {
-    platform::TrayIcon *tray = form1()->trayIcon();
+    platform::TrayIcon *tray = mainWindow()->trayIcon();
     QCOMPARE(tray->objectName(), QString("CoolTrayIcon1"));
     QCOMPARE(tray->hint(), QString("Ворналь"));
     QVERIFY(tray->iconVisible());
@@ -104,51 +104,51 @@ void TrayTest::iconSettings()
 
 void TrayTest::minimiseSendsEveryWindowToTrayAndDoubleClickRestores()
 {
-    child<QAction>(form1(), "N5")->trigger();
-    QTest::mouseClick(child<QWidget>(form1(), "sBitBtn2"), Qt::LeftButton);
-    QVERIFY(QTest::qWaitForWindowExposed(m_app->windows->Form2));
-    QVERIFY(m_app->windows->Form5->isVisible());
+    child<QAction>(mainWindow(), "N5")->trigger();
+    QTest::mouseClick(child<QWidget>(mainWindow(), "sBitBtn2"), Qt::LeftButton);
+    QVERIFY(QTest::qWaitForWindowExposed(m_app->windows->basicWindow));
+    QVERIFY(m_app->windows->helpWindow->isVisible());
 
     minimiseToTray();
-    QVERIFY(!m_app->windows->Form2->isVisible());
-    QVERIFY(!m_app->windows->Form5->isVisible());
-    QVERIFY(!m_app->windows->AboutBox->isVisible());
+    QVERIFY(!m_app->windows->basicWindow->isVisible());
+    QVERIFY(!m_app->windows->helpWindow->isVisible());
+    QVERIFY(!m_app->windows->aboutWindow->isVisible());
 
-    form1()->trayIcon()->handleActivation(QSystemTrayIcon::DoubleClick);
-    QTRY_VERIFY(form1()->isVisible());
-    QVERIFY(!form1()->isMinimized());
-    QVERIFY(m_app->windows->Form2->isVisible());
-    QVERIFY(m_app->windows->Form5->isVisible());
-    QVERIFY(!m_app->windows->AboutBox->isVisible());
+    mainWindow()->trayIcon()->handleActivation(QSystemTrayIcon::DoubleClick);
+    QTRY_VERIFY(mainWindow()->isVisible());
+    QVERIFY(!mainWindow()->isMinimized());
+    QVERIFY(m_app->windows->basicWindow->isVisible());
+    QVERIFY(m_app->windows->helpWindow->isVisible());
+    QVERIFY(!m_app->windows->aboutWindow->isVisible());
 
     // A double-click while shown only brings it to the front.
-    form1()->trayIcon()->handleActivation(QSystemTrayIcon::DoubleClick);
-    QVERIFY(form1()->isVisible());
+    mainWindow()->trayIcon()->handleActivation(QSystemTrayIcon::DoubleClick);
+    QVERIFY(mainWindow()->isVisible());
 }
 
 void TrayTest::singleClickDoesNothingOnX11Hosts()
 {
-    if (form1()->trayIcon()->hostSendsActivations())
+    if (mainWindow()->trayIcon()->hostSendsActivations())
         QSKIP("this host sends activations, not clicks");
     minimiseToTray();
-    form1()->trayIcon()->handleActivation(QSystemTrayIcon::Trigger);
+    mainWindow()->trayIcon()->handleActivation(QSystemTrayIcon::Trigger);
     QTest::qWait(50);
-    QVERIFY(!form1()->isVisible());
-    form1()->trayIcon()->handleActivation(QSystemTrayIcon::DoubleClick);
-    QTRY_VERIFY(form1()->isVisible());
+    QVERIFY(!mainWindow()->isVisible());
+    mainWindow()->trayIcon()->handleActivation(QSystemTrayIcon::DoubleClick);
+    QTRY_VERIFY(mainWindow()->isVisible());
 }
 
 void TrayTest::exitFromTrayWhileHidden()
 {
     minimiseToTray();
     bool shownDuringFade = false;
-    connect(form1()->translucency(), &platform::Translucency::alphaBlendValueChanged, this,
-            [&] { shownDuringFade = shownDuringFade || form1()->isVisible(); });
-    QSignalSpy finished(form1(), &forms::TForm1::finished);
-    child<QAction>(form1(), "N19")->trigger();
+    connect(mainWindow()->translucency(), &platform::Translucency::alphaBlendValueChanged, this,
+            [&] { shownDuringFade = shownDuringFade || mainWindow()->isVisible(); });
+    QSignalSpy finished(mainWindow(), &forms::MainWindow::finished);
+    child<QAction>(mainWindow(), "N19")->trigger();
     QCOMPARE(finished.size(), 1);
     QVERIFY(!shownDuringFade);
-    QCOMPARE(form1()->translucency()->alphaBlendValue(), quint8(0));
+    QCOMPARE(mainWindow()->translucency()->alphaBlendValue(), quint8(0));
 }
 
 
@@ -165,7 +165,7 @@ void TrayTest::minimiseDuringStartUpGoesToTray()
     // The program's own start: the main window alone, the rest after its first frame.
     m_app->windows.reset();
     m_app->windows = std::make_unique<forms::WindowSet>(*m_app->game, forms::WindowSet::Creation::AfterFirstFrame);
-    forms::TForm1 *form = form1();
+    forms::MainWindow *form = mainWindow();
     bool painted = false;
     bool iconAtMinimise = false;
     AfterFirstPaint watch(form, [&] {

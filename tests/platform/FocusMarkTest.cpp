@@ -1,6 +1,6 @@
-#include "TsBitBtn.h"
-#include "TsCheckBox.h"
-#include "TsTrackBar.h"
+#include "SkinnedButton.h"
+#include "SkinnedCheckBox.h"
+#include "SkinnedTrackBar.h"
 #include "WlmStyle.h"
 
 #include <QApplication>
@@ -66,10 +66,10 @@ void FocusMarkTest::markWhereTheFocusIs()
     auto *layout = new QVBoxLayout(&window);
     auto make = [&]() -> QWidget * {
         if (kind == "button")
-            return new TsBitBtn(QStringLiteral("Сброс баллов"), &window);
+            return new SkinnedButton(QStringLiteral("Сброс баллов"), &window);
         if (kind == "check box")
-            return new TsCheckBox(QStringLiteral("Intel Pentium E5200"), &window);
-        auto *bar = new TsTrackBar(&window);
+            return new SkinnedCheckBox(QStringLiteral("Intel Pentium E5200"), &window);
+        auto *bar = new SkinnedTrackBar(&window);
         bar->setRange(0, 255);
         bar->setPosition(240);
         return bar;
@@ -95,7 +95,7 @@ void FocusMarkTest::markWhereTheFocusIs()
     QVERIFY2(accent, "the mark is not in the skin's accent colour");
     QVERIFY(control->rect().contains(marked));
 
-    if (auto *box = qobject_cast<TsCheckBox *>(control)) {
+    if (auto *box = qobject_cast<SkinnedCheckBox *>(control)) {
         // Clear of the caption: nothing changes where its text is drawn.
         QStyleOptionButton option;
         option.initFrom(box);
@@ -116,8 +116,8 @@ void FocusMarkTest::noMarkBeforeTheKeyboardIsUsed()
     // A window that opens with a control focused shows no mark until a key is pressed in it.
     QWidget window;
     auto *layout = new QVBoxLayout(&window);
-    auto *first = new TsCheckBox(QStringLiteral("AMD Sempron LE-1250"), &window);
-    auto *second = new TsCheckBox(QStringLiteral("Intel Pentium E5200"), &window);
+    auto *first = new SkinnedCheckBox(QStringLiteral("AMD Sempron LE-1250"), &window);
+    auto *second = new SkinnedCheckBox(QStringLiteral("Intel Pentium E5200"), &window);
     layout->addWidget(first);
     layout->addWidget(second);
     const QImage plain = [&] {

@@ -1,10 +1,10 @@
 #include "HintManager.h"
 
+#include "AdditionalHardwareWindow.h"
+#include "BasicHardwareWindow.h"
 #include "Catalog.h"
 #include "HintWindow.h"
 #include "Strings.h"
-#include "TForm2.h"
-#include "TForm3.h"
 #include "TestSupport.h"
 #include "WindowSet.h"
 
@@ -453,11 +453,11 @@ void HintManagerTest::gameWindows()
     QFETCH(QString, expected);
 
     vornal::test::App app;
-    auto *manager = vornal::test::child<HintManager>(app.windows->Form2, QStringLiteral("sHintManager2"));
+    auto *manager = vornal::test::child<HintManager>(app.windows->basicWindow, QStringLiteral("sHintManager2"));
     QCOMPARE(HintManager::instance(), manager);
     QCOMPARE(manager->hintHidePause(), 5000);
-    QWidget *window = set == vornal::HardwareSet::Basic ? static_cast<QWidget *>(app.windows->Form2)
-                                                        : app.windows->Form3;
+    QWidget *window = set == vornal::HardwareSet::Basic ? static_cast<QWidget *>(app.windows->basicWindow)
+                                                        : app.windows->additionalWindow;
     QCOMPARE(window->property("showHint"), QVariant(true));
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));

@@ -1,5 +1,5 @@
-#include "TsCheckBox.h"
-#include "TsTrackBar.h"
+#include "SkinnedCheckBox.h"
+#include "SkinnedTrackBar.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -31,11 +31,11 @@ void SkinnedControlsTest::checkBoxClicksOnEveryChange()
 {
     QFETCH(bool, enabled);
     QFETCH(bool, shown);
-    TsCheckBox box(QStringLiteral("SATA-II 1Tb"));
+    SkinnedCheckBox box(QStringLiteral("SATA-II 1Tb"));
     box.setEnabled(enabled);
     if (shown)
         box.show();
-    QSignalSpy clicks(&box, &TsCheckBox::checkClick);
+    QSignalSpy clicks(&box, &SkinnedCheckBox::checkToggled);
     box.setChecked(true);
     box.setChecked(true); // same state: nothing
     box.setEnabled(!enabled); // Enabled never clicks
@@ -48,11 +48,11 @@ void SkinnedControlsTest::checkBoxClicksOnEveryChange()
 
 void SkinnedControlsTest::checkBoxClickComesAfterTheNewState()
 {
-    TsCheckBox box(QStringLiteral("ACorp"));
+    SkinnedCheckBox box(QStringLiteral("ACorp"));
     box.show();
     QVERIFY(QTest::qWaitForWindowExposed(&box));
     QList<bool> seen;
-    connect(&box, &TsCheckBox::checkClick, this, [&] { seen << box.isChecked(); });
+    connect(&box, &SkinnedCheckBox::checkToggled, this, [&] { seen << box.isChecked(); });
     QTest::mouseClick(&box, Qt::LeftButton);
     box.setFocus();
     QTest::keyClick(&box, Qt::Key_Space);
@@ -61,11 +61,11 @@ void SkinnedControlsTest::checkBoxClickComesAfterTheNewState()
 
 void SkinnedControlsTest::trackBarReportsOnlyThePlayersMoves()
 {
-    TsTrackBar bar;
+    SkinnedTrackBar bar;
     bar.setRange(0, 255);
     bar.setPosition(240);
     bar.show();
-    QSignalSpy moves(&bar, &TsTrackBar::positionChangedByUser);
+    QSignalSpy moves(&bar, &SkinnedTrackBar::positionChangedByUser);
     bar.setPosition(100);
     QCOMPARE(moves.size(), 0);
     bar.setFocus();

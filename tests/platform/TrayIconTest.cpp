@@ -72,9 +72,9 @@ void TrayIconTest::activation()
     QFETCH(int, reason);
     QFETCH(bool, restores);
     m_tray->activations = hostSendsActivations;
-    QSignalSpy dblClick(m_tray.get(), &TrayIcon::dblClick);
+    QSignalSpy activated(m_tray.get(), &TrayIcon::activated);
     m_tray->handleActivation(static_cast<QSystemTrayIcon::ActivationReason>(reason));
-    QCOMPARE(dblClick.size(), restores ? 1 : 0);
+    QCOMPARE(activated.size(), restores ? 1 : 0);
 }
 
 void TrayIconTest::minimiseFollowsTheHostAsItComesAndGoes()

@@ -1,7 +1,7 @@
 #include "WindowPlacement.h"
 
 #include "BackgroundDrag.h"
-#include "TsLabel.h"
+#include "SkinnedLabel.h"
 #include "WindowSystem.h"
 
 #include <QGuiApplication>
@@ -177,11 +177,11 @@ void WindowPlacementTest::nothingStartsWhileClosing()
 {
     QWidget window;
     window.resize(300, 200);
-    auto *label = new TsLabel(QStringLiteral("status"), &window);
+    auto *label = new SkinnedLabel(QStringLiteral("status"), &window);
     label->setGeometry(0, 150, 300, 25);
-    label->setDragMode(TsLabel::DragMode::Automatic);
+    label->setDragMode(SkinnedLabel::DragMode::Automatic);
     int drags = 0;
-    label->setDragRunner([&](TsLabel *) { ++drags; });
+    label->setDragRunner([&](SkinnedLabel *) { ++drags; });
     BackgroundDrag drag(&window, &window);
     window.show();
 

@@ -9,17 +9,17 @@
 
 #include "TestSupport.h"
 
-#include "TForm1.h"
+#include "MainWindow.h"
 #include "WindowSet.h"
 
 #include "HintManager.h"
+#include "SkinnedCheckBox.h"
+#include "SkinnedLabel.h"
+#include "SkinnedTrackBar.h"
 #include "Strings.h"
 #include "Translucency.h"
 #include "TrayIcon.h"
 #include "WindowFade.h"
-#include "TsCheckBox.h"
-#include "TsLabel.h"
-#include "TsTrackBar.h"
 
 #include <QAction>
 #include <QApplication>
@@ -143,17 +143,17 @@ public:
         QWidget *forms[kSets] = {m_windows[Form2], m_windows[Form3]};
         for (int set = 0; set < kSets; ++set) {
             for (int n = 1; n <= kItems; ++n)
-                m_boxes[set][n - 1] = child<platform::TsCheckBox>(forms[set], QStringLiteral("sCheckBox%1").arg(n));
-            m_status[set] = child<platform::TsLabel>(forms[set], QStringLiteral("sLabel1"));
+                m_boxes[set][n - 1] = child<platform::SkinnedCheckBox>(forms[set], QStringLiteral("sCheckBox%1").arg(n));
+            m_status[set] = child<platform::SkinnedLabel>(forms[set], QStringLiteral("sLabel1"));
         }
-        m_score = child<platform::TsLabel>(ws.Form1, QStringLiteral("sLabel1"));
-        m_reset = child<QPushButton>(ws.Form1, QStringLiteral("sBitBtn1"));
-        m_help = child<QPushButton>(ws.Form1, QStringLiteral("sBitBtn2"));
-        m_track = child<platform::TsTrackBar>(ws.Form1, QStringLiteral("sTrackBar1"));
+        m_scoreLabel = child<platform::SkinnedLabel>(ws.mainWindow, QStringLiteral("sLabel1"));
+        m_resetButton = child<QPushButton>(ws.mainWindow, QStringLiteral("sBitBtn1"));
+        m_helpButton = child<QPushButton>(ws.mainWindow, QStringLiteral("sBitBtn2"));
+        m_opacitySlider = child<platform::SkinnedTrackBar>(ws.mainWindow, QStringLiteral("sTrackBar1"));
         for (int i = 0; i < 10; ++i)
-            m_commands[i] = child<QAction>(ws.Form1, QStringLiteral("N%1").arg(5 + i));
-        m_about = child<QAction>(ws.Form1, QStringLiteral("N15"));
-        QObject::connect(m_score, &platform::TsLabel::captionChanged,
+            m_commands[i] = child<QAction>(ws.mainWindow, QStringLiteral("N%1").arg(5 + i));
+        m_about = child<QAction>(ws.mainWindow, QStringLiteral("N15"));
+        QObject::connect(m_scoreLabel, &platform::SkinnedLabel::captionChanged,
                          [this](const QString &caption) { m_trail << caption; });
     }
 
@@ -167,8 +167,8 @@ public:
             hints->setHintPause(0);
             hints->setHintShortPause(0);
         }
-        m_app.windows->Form1->show();
-        if (!QTest::qWaitFor([this] { return !m_app.windows->Form1->fade()->isFadingIn(); }, 5000))
+        m_app.windows->mainWindow->show();
+        if (!QTest::qWaitFor([this] { return !m_app.windows->mainWindow->fade()->isFadingIn(); }, 5000))
             return false;
         QCoreApplication::processEvents();
         return true;
@@ -177,7 +177,7 @@ public:
     void perform(const Action &action, const Model &before)
     {
         m_trail.clear();
-        forms::TForm1 *form1 = m_app.windows->Form1;
+        forms::MainWindow *mainWindow = m_app.windows->mainWindow;
         using K = Action::Kind;
         switch (action.kind) {
         case K::Click:
@@ -185,7 +185,7 @@ public:
             // A hidden window cannot be clicked or typed into at all.
             if (!before.visible(windowOfSet(action.a)))
                 break;
-            platform::TsCheckBox *box = m_boxes[action.a][action.b - 1];
+            platform::SkinnedCheckBox *box = m_boxes[action.a][action.b - 1];
             const QPoint onBox(6, box->height() / 2);
             if (before.enabled(action.a, action.b)) {
                 if (action.kind == K::Click) {
@@ -202,13 +202,13 @@ public:
             break;
         }
         case K::Hover: {
-            platform::TsCheckBox *box = m_boxes[action.a][action.b - 1];
+            platform::SkinnedCheckBox *box = m_boxes[action.a][action.b - 1];
             QTest::mouseMove(box, QPoint(6, box->height() / 2));
             break;
         }
         case K::Reset:
             if (!before.minimised())
-                QTest::mouseClick(m_reset, Qt::LeftButton);
+                QTest::mouseClick(m_resetButton, Qt::LeftButton);
             break;
         case K::Command:
             if (!before.minimised())
@@ -223,23 +223,23 @@ public:
             break;
         case K::Help:
             if (!before.minimised())
-                QTest::mouseClick(m_help, Qt::LeftButton);
+                QTest::mouseClick(m_helpButton, Qt::LeftButton);
             break;
         case K::Minimise:
-            form1->showMinimized();
+            mainWindow->showMinimized();
             break;
         case K::ShowNormal:
-            form1->showNormal();
+            mainWindow->showNormal();
             break;
         case K::TrayRestore:
-            form1->trayIcon()->showMainWindow();
+            mainWindow->trayIcon()->showMainWindow();
             break;
         case K::Track:
             if (!before.minimised()) {
-                static constexpr Qt::Key keys[] = {Qt::Key_Left,     Qt::Key_Right, Qt::Key_PageUp,
+                static constexpr Qt::Key kKeys[] = {Qt::Key_Left,     Qt::Key_Right, Qt::Key_PageUp,
                                                    Qt::Key_PageDown, Qt::Key_Home,  Qt::Key_End};
-                m_track->setFocus(Qt::OtherFocusReason);
-                QTest::keyClick(m_track, keys[action.a]);
+                m_opacitySlider->setFocus(Qt::OtherFocusReason);
+                QTest::keyClick(m_opacitySlider, kKeys[action.a]);
             }
             break;
         }
@@ -250,10 +250,10 @@ public:
     Snapshot read() const
     {
         Snapshot s;
-        s.score = m_score->text();
+        s.score = m_scoreLabel->text();
         for (int set = 0; set < kSets; ++set) {
             for (int n = 1; n <= kItems; ++n) {
-                const platform::TsCheckBox *box = m_boxes[set][n - 1];
+                const platform::SkinnedCheckBox *box = m_boxes[set][n - 1];
                 s.checked[set][n - 1] = box->isChecked();
                 s.enabled[set][n - 1] = box->isEnabled();
             }
@@ -263,8 +263,8 @@ public:
             s.level[w] = platform::Translucency::of(m_windows[w])->alphaBlendValue();
             s.visible[w] = m_windows[w]->isVisible();
         }
-        s.minimised = m_app.windows->Form1->isMinimized();
-        s.track = m_track->position();
+        s.minimised = m_app.windows->mainWindow->isMinimized();
+        s.track = m_opacitySlider->position();
         return s;
     }
 
@@ -317,12 +317,12 @@ private:
 
     test::App &m_app;
     QList<QWidget *> m_windows;
-    std::array<std::array<platform::TsCheckBox *, kItems>, kSets> m_boxes{};
-    std::array<platform::TsLabel *, kSets> m_status{};
-    platform::TsLabel *m_score = nullptr;
-    QPushButton *m_reset = nullptr;
-    QPushButton *m_help = nullptr;
-    platform::TsTrackBar *m_track = nullptr;
+    std::array<std::array<platform::SkinnedCheckBox *, kItems>, kSets> m_boxes{};
+    std::array<platform::SkinnedLabel *, kSets> m_status{};
+    platform::SkinnedLabel *m_scoreLabel = nullptr;
+    QPushButton *m_resetButton = nullptr;
+    QPushButton *m_helpButton = nullptr;
+    platform::SkinnedTrackBar *m_opacitySlider = nullptr;
     std::array<QAction *, 10> m_commands{};
     QAction *m_about = nullptr;
     QStringList m_trail;
@@ -723,7 +723,7 @@ void SoakTest::longRunMatchesModel()
     test::App app;
     // Offscreen there is no notification area: the main window minimises
     // like any other, which is what the model expects.
-    QVERIFY(!app.windows->Form1->trayIcon()->hostAvailable());
+    QVERIFY(!app.windows->mainWindow->trayIcon()->hostAvailable());
     Driver driver(app);
     QVERIFY2(driver.start(), "the fade-in did not end");
     int hints = 0;

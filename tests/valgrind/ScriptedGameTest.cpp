@@ -1,22 +1,22 @@
 #include "TestSupport.h"
 
+#include "AboutWindow.h"
+#include "AdditionalHardwareWindow.h"
+#include "BasicHardwareWindow.h"
 #include "Game.h"
-#include "HardwareForm.h"
-#include "TAboutBox.h"
-#include "TForm1.h"
-#include "TForm2.h"
-#include "TForm3.h"
-#include "TForm5.h"
+#include "HardwareWindow.h"
+#include "HelpWindow.h"
+#include "MainWindow.h"
 #include "WindowSet.h"
 
 #include "Fonts.h"
 #include "HintManager.h"
 #include "HintWindow.h"
+#include "SkinnedCheckBox.h"
+#include "SkinnedLabel.h"
+#include "SkinnedTrackBar.h"
 #include "Translucency.h"
 #include "TrayIcon.h"
-#include "TsCheckBox.h"
-#include "TsLabel.h"
-#include "TsTrackBar.h"
 #include "WindowFade.h"
 
 #include <QAction>
@@ -50,12 +50,12 @@ private slots:
     void exitFromTrayMenu();
 
 private:
-    forms::TForm1 *form1() const { return m_app->windows->Form1; }
-    forms::TForm2 *form2() const { return m_app->windows->Form2; }
-    forms::TForm3 *form3() const { return m_app->windows->Form3; }
-    QString score() const { return child<platform::TsLabel>(form1(), "sLabel1")->text(); }
-    void trigger(const char *name) const { child<QAction>(form1(), name)->trigger(); }
-    static void pick(forms::HardwareForm *window, int n)
+    forms::MainWindow *mainWindow() const { return m_app->windows->mainWindow; }
+    forms::BasicHardwareWindow *basicWindow() const { return m_app->windows->basicWindow; }
+    forms::AdditionalHardwareWindow *additionalWindow() const { return m_app->windows->additionalWindow; }
+    QString score() const { return child<platform::SkinnedLabel>(mainWindow(), "sLabel1")->text(); }
+    void trigger(const char *name) const { child<QAction>(mainWindow(), name)->trigger(); }
+    static void pick(forms::HardwareWindow *window, int n)
     {
         QTest::mouseClick(window->checkBox(n), Qt::LeftButton);
     }
@@ -83,25 +83,25 @@ void ScriptedGameTest::cleanupTestCase()
 
 void ScriptedGameTest::startFadesIn()
 {
-    forms::showWindow(form1());
-    QVERIFY(QTest::qWaitForWindowExposed(form1(), kSlow));
-    QTRY_VERIFY_WITH_TIMEOUT(!form1()->fade()->isFadingIn(), kSlow);
-    QCOMPARE(form1()->translucency()->alphaBlendValue(), platform::kFadedInLevel);
+    forms::showWindow(mainWindow());
+    QVERIFY(QTest::qWaitForWindowExposed(mainWindow(), kSlow));
+    QTRY_VERIFY_WITH_TIMEOUT(!mainWindow()->fade()->isFadingIn(), kSlow);
+    QCOMPARE(mainWindow()->translucency()->alphaBlendValue(), platform::kFadedInLevel);
 }
 
 void ScriptedGameTest::picksInBothWindows()
 {
     trigger("N9"); // programmer, basic set
-    QVERIFY(QTest::qWaitForWindowExposed(form2(), kSlow));
-    pick(form2(), 10); // 10 points
+    QVERIFY(QTest::qWaitForWindowExposed(basicWindow(), kSlow));
+    pick(basicWindow(), 10); // 10 points
     QCOMPARE(score(), QString("10"));
-    QVERIFY(!form2()->checkBox(1)->isEnabled());
-    pick(form2(), 1); // its category is locked now
+    QVERIFY(!basicWindow()->checkBox(1)->isEnabled());
+    pick(basicWindow(), 1); // its category is locked now
     QCOMPARE(score(), QString("10"));
 
     trigger("N14"); // programmer, additional set
-    QVERIFY(QTest::qWaitForWindowExposed(form3(), kSlow));
-    pick(form3(), 1);
+    QVERIFY(QTest::qWaitForWindowExposed(additionalWindow(), kSlow));
+    pick(additionalWindow(), 1);
     QCOMPARE(m_app->game->score(), 10 + m_app->game->tag(HardwareSet::Additional, 1));
     QCOMPARE(score(), QString::number(m_app->game->score()));
 }
@@ -111,12 +111,12 @@ void ScriptedGameTest::professionSwitchKeepsPicks()
     const QString before = score();
     trigger("N5");  // writer, basic set
     trigger("N12"); // animator, additional set
-    QCOMPARE(form2()->statusLabel()->text(), QString("Сейчас Вы выбираете основное железо для писателя!"));
-    QCOMPARE(form3()->statusLabel()->text(),
+    QCOMPARE(basicWindow()->statusLabel()->text(), QString("Сейчас Вы выбираете основное железо для писателя!"));
+    QCOMPARE(additionalWindow()->statusLabel()->text(),
              QString("Сейчас Вы выбираете дополнительное железо для мультипликатора!"));
-    QVERIFY(form2()->checkBox(10)->isChecked());
+    QVERIFY(basicWindow()->checkBox(10)->isChecked());
     QCOMPARE(score(), before);
-    pick(form2(), 11); // a new category, at the writer's points
+    pick(basicWindow(), 11); // a new category, at the writer's points
     QCOMPARE(score(), QString::number(before.toInt() + m_app->game->tag(HardwareSet::Basic, 11)));
 }
 
@@ -126,11 +126,11 @@ void ScriptedGameTest::hintsShowAndHide()
     QVERIFY(hints);
     QSignalSpy shown(hints, &platform::HintManager::hintShown);
     QSignalSpy hidden(hints, &platform::HintManager::hintHidden);
-    for (forms::HardwareForm *window : {static_cast<forms::HardwareForm *>(form2()),
-                                        static_cast<forms::HardwareForm *>(form3())}) {
+    for (forms::HardwareWindow *window : {static_cast<forms::HardwareWindow *>(basicWindow()),
+                                        static_cast<forms::HardwareWindow *>(additionalWindow())}) {
         forms::showWindow(window);
         QVERIFY(QTest::qWaitForWindowExposed(window, kSlow));
-        platform::TsCheckBox *box = window->checkBox(21);
+        platform::SkinnedCheckBox *box = window->checkBox(21);
         shown.clear();
         QTest::mouseMove(box);
         QVERIFY(shown.wait(kSlow));
@@ -145,76 +145,76 @@ void ScriptedGameTest::hintsShowAndHide()
 
 void ScriptedGameTest::twoResetsClearTheGame()
 {
-    auto *reset = child<QPushButton>(form1(), "sBitBtn1");
+    auto *reset = child<QPushButton>(mainWindow(), "sBitBtn1");
     QTest::mouseClick(reset, Qt::LeftButton);
-    QVERIFY(!form2()->checkBox(10)->isChecked());
+    QVERIFY(!basicWindow()->checkBox(10)->isChecked());
     QVERIFY(m_app->game->score() > 0); // the unpicks count once more
     QTest::mouseClick(reset, Qt::LeftButton);
     QCOMPARE(score(), QString("0"));
     for (int n = 1; n <= 50; ++n) {
-        QVERIFY(form2()->checkBox(n)->isEnabled());
-        QVERIFY(form3()->checkBox(n)->isEnabled());
+        QVERIFY(basicWindow()->checkBox(n)->isEnabled());
+        QVERIFY(additionalWindow()->checkBox(n)->isEnabled());
     }
     // And a second game on the same windows.
     trigger("N8"); // DJ, basic set
-    pick(form2(), 8);
+    pick(basicWindow(), 8);
     QCOMPARE(score(), QString::number(m_app->game->tag(HardwareSet::Basic, 8)));
 }
 
 void ScriptedGameTest::aboutAndHelp()
 {
     trigger("N15");
-    QVERIFY(QTest::qWaitForWindowExposed(m_app->windows->AboutBox, kSlow));
-    m_app->windows->AboutBox->close();
-    QVERIFY(!m_app->windows->AboutBox->isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(m_app->windows->aboutWindow, kSlow));
+    m_app->windows->aboutWindow->close();
+    QVERIFY(!m_app->windows->aboutWindow->isVisible());
     trigger("N17"); // the same from the tray menu
-    QVERIFY(m_app->windows->AboutBox->isVisible());
+    QVERIFY(m_app->windows->aboutWindow->isVisible());
 
-    QTest::mouseClick(child<QPushButton>(form1(), "sBitBtn2"), Qt::LeftButton);
-    QVERIFY(QTest::qWaitForWindowExposed(m_app->windows->Form5, kSlow));
-    m_app->windows->Form5->close();
-    QVERIFY(!m_app->windows->Form5->isVisible());
-    QTest::mouseClick(child<QPushButton>(form1(), "sBitBtn2"), Qt::LeftButton);
-    QVERIFY(m_app->windows->Form5->isVisible());
+    QTest::mouseClick(child<QPushButton>(mainWindow(), "sBitBtn2"), Qt::LeftButton);
+    QVERIFY(QTest::qWaitForWindowExposed(m_app->windows->helpWindow, kSlow));
+    m_app->windows->helpWindow->close();
+    QVERIFY(!m_app->windows->helpWindow->isVisible());
+    QTest::mouseClick(child<QPushButton>(mainWindow(), "sBitBtn2"), Qt::LeftButton);
+    QVERIFY(m_app->windows->helpWindow->isVisible());
 }
 
 void ScriptedGameTest::trackBarSetsTranslucency()
 {
-    auto *track = child<platform::TsTrackBar>(form1(), "sTrackBar1");
+    auto *track = child<platform::SkinnedTrackBar>(mainWindow(), "sTrackBar1");
     track->setFocus();
     QTest::keyClick(track, Qt::Key_PageDown);
-    const quint8 level = form1()->translucency()->alphaBlendValue();
+    const quint8 level = mainWindow()->translucency()->alphaBlendValue();
     QVERIFY(level != platform::kFadedInLevel);
     for (QWidget *window : m_app->windows->all())
         QCOMPARE(platform::Translucency::of(window)->alphaBlendValue(), level);
     QTest::keyClick(track, Qt::Key_End);
-    QCOMPARE(platform::Translucency::of(m_app->windows->Form5)->alphaBlendValue(), quint8(255));
+    QCOMPARE(platform::Translucency::of(m_app->windows->helpWindow)->alphaBlendValue(), quint8(255));
 }
 
 void ScriptedGameTest::trayRoundTrip()
 {
     QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), kSlow);
-    QTRY_VERIFY_WITH_TIMEOUT(form1()->trayIcon()->hostAvailable(), kSlow);
-    form1()->showMinimized();
-    QTRY_VERIFY_WITH_TIMEOUT(form1()->trayIcon()->isInTray(), kSlow);
-    QTRY_VERIFY_WITH_TIMEOUT(!form1()->isVisible(), kSlow);
-    QVERIFY(!m_app->windows->Form5->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(mainWindow()->trayIcon()->hostAvailable(), kSlow);
+    mainWindow()->showMinimized();
+    QTRY_VERIFY_WITH_TIMEOUT(mainWindow()->trayIcon()->isInTray(), kSlow);
+    QTRY_VERIFY_WITH_TIMEOUT(!mainWindow()->isVisible(), kSlow);
+    QVERIFY(!m_app->windows->helpWindow->isVisible());
 
-    form1()->trayIcon()->handleActivation(QSystemTrayIcon::DoubleClick);
-    QTRY_VERIFY_WITH_TIMEOUT(form1()->isVisible(), kSlow);
-    QVERIFY(QTest::qWaitForWindowExposed(form1(), kSlow));
-    QVERIFY(m_app->windows->Form5->isVisible());
+    mainWindow()->trayIcon()->handleActivation(QSystemTrayIcon::DoubleClick);
+    QTRY_VERIFY_WITH_TIMEOUT(mainWindow()->isVisible(), kSlow);
+    QVERIFY(QTest::qWaitForWindowExposed(mainWindow(), kSlow));
+    QVERIFY(m_app->windows->helpWindow->isVisible());
 
-    form1()->showMinimized();
-    QTRY_VERIFY_WITH_TIMEOUT(!form1()->isVisible(), kSlow);
+    mainWindow()->showMinimized();
+    QTRY_VERIFY_WITH_TIMEOUT(!mainWindow()->isVisible(), kSlow);
 }
 
 void ScriptedGameTest::exitFromTrayMenu()
 {
-    QSignalSpy finished(form1(), &forms::TForm1::finished);
+    QSignalSpy finished(mainWindow(), &forms::MainWindow::finished);
     trigger("N19"); // "Выход": the fade-out runs to its end inside
     QCOMPARE(finished.size(), 1);
-    QCOMPARE(form1()->translucency()->alphaBlendValue(), quint8(0));
+    QCOMPARE(mainWindow()->translucency()->alphaBlendValue(), quint8(0));
 }
 
 QTEST_MAIN(ScriptedGameTest)

@@ -5,10 +5,10 @@
 namespace vornal::platform {
 
 // Skinned push button.
-class TsBitBtn : public QPushButton {
+class SkinnedButton : public QPushButton {
     Q_OBJECT
 public:
-    explicit TsBitBtn(const QString &caption, QWidget *parent = nullptr);
+    explicit SkinnedButton(const QString &caption, QWidget *parent = nullptr);
 };
 
 } // namespace vornal::platform

@@ -1,14 +1,14 @@
-#include "TAboutBox.h"
+#include "AboutWindow.h"
 
 #include "FrameWatch.h"
-#include "HyperLink.h"
+#include "LinkLabel.h"
 #include "Version.h"
 
 #include "BackgroundDrag.h"
 #include "Fonts.h"
 #include "SkinManager.h"
+#include "SkinnedLabel.h"
 #include "Translucency.h"
-#include "TsLabel.h"
 #include "WindowPlacement.h"
 
 #include <QGuiApplication>
@@ -20,7 +20,7 @@
 
 namespace vornal::forms {
 
-TAboutBox::TAboutBox()
+AboutWindow::AboutWindow()
     : QWidget(nullptr, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowCloseButtonHint)
 {
@@ -32,7 +32,7 @@ TAboutBox::TAboutBox()
     QPalette labelPalette = palette();
     labelPalette.setColor(QPalette::WindowText, platform::SkinManager::look().text);
     auto makeLabel = [&](const char *name, int top, const QString &text) {
-        auto *label = new platform::TsLabel(this);
+        auto *label = new platform::SkinnedLabel(this);
         label->setObjectName(QLatin1String(name));
         label->setFont(labelFont);
         label->setPalette(labelPalette);
@@ -41,20 +41,20 @@ TAboutBox::TAboutBox()
         label->setCaption(text);
         return label;
     };
-    sLabel1 = makeLabel("sLabel1", 24, QStringLiteral("Имя продукта: Ворналь"));
-    sLabel2 = makeLabel("sLabel2", 48, QStringLiteral("Версия: ") + QLatin1String(kVersion));
-    sLabel3 = makeLabel("sLabel3", 72, QStringLiteral("© 2026 Разработчики Ворналя"));
-    sLabel4 = makeLabel("sLabel4", 96, QStringLiteral("Автор ждёт ваших писем\n"
+    m_productLabel = makeLabel("sLabel1", 24, QStringLiteral("Имя продукта: Ворналь"));
+    m_versionLabel = makeLabel("sLabel2", 48, QStringLiteral("Версия: ") + QLatin1String(kVersion));
+    m_copyrightLabel = makeLabel("sLabel3", 72, QStringLiteral("© 2026 Разработчики Ворналя"));
+    m_contactLabel = makeLabel("sLabel4", 96, QStringLiteral("Автор ждёт ваших писем\n"
                                                        "и отзывов на странице:\n"
                                                        "\n"
                                                        "Спасибо за игру!"));
 
-    HyperLink1 = new THyperLink(this);
-    HyperLink1->setObjectName(QStringLiteral("HyperLink1"));
-    HyperLink1->setDestination(QStringLiteral(VORNAL_AUTHOR_URL));
-    HyperLink1->setCaption(QStringLiteral(VORNAL_AUTHOR_URL));
-    HyperLink1->move(8, 128);
-    HyperLink1->resize(HyperLink1->width(), 16);
+    m_linkLabel = new LinkLabel(this);
+    m_linkLabel->setObjectName(QStringLiteral("HyperLink1"));
+    m_linkLabel->setDestination(QStringLiteral(VORNAL_AUTHOR_URL));
+    m_linkLabel->setCaption(QStringLiteral(VORNAL_AUTHOR_URL));
+    m_linkLabel->move(8, 128);
+    m_linkLabel->resize(m_linkLabel->width(), 16);
 
     m_translucency = new platform::Translucency(this, platform::kFadedInLevel);
     m_drag = new platform::BackgroundDrag(this, this);
@@ -64,7 +64,7 @@ TAboutBox::TAboutBox()
     new FrameWatch(this, [this] { centreOnScreen(); });
 }
 
-void TAboutBox::setVisible(bool visible)
+void AboutWindow::setVisible(bool visible)
 {
     // Centred on the first show only; later shows keep where it was left.
     // Placed before the window exists, so the window manager puts the frame
@@ -76,7 +76,7 @@ void TAboutBox::setVisible(bool visible)
     QWidget::setVisible(visible);
 }
 
-void TAboutBox::centreOnScreen()
+void AboutWindow::centreOnScreen()
 {
     QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     if (!screen)

@@ -1,8 +1,8 @@
-#include "TsGroupBox.h"
+#include "SkinnedGroupBox.h"
 
 namespace vornal::platform {
 
-TsGroupBox::TsGroupBox(const QString &caption, QWidget *parent)
+SkinnedGroupBox::SkinnedGroupBox(const QString &caption, QWidget *parent)
     : QGroupBox(caption, parent)
 {
     // A group box only groups; focus goes straight to its children.

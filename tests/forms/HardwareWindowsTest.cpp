@@ -1,20 +1,20 @@
 #include "TestSupport.h"
 
+#include "AdditionalHardwareWindow.h"
+#include "BasicHardwareWindow.h"
 #include "Catalog.h"
 #include "Game.h"
+#include "MainWindow.h"
 #include "PointTable.h"
-#include "TForm1.h"
-#include "TForm2.h"
-#include "TForm3.h"
 #include "WindowSet.h"
 
 #include "BackgroundDrag.h"
 #include "Fonts.h"
+#include "SkinnedButton.h"
+#include "SkinnedCheckBox.h"
+#include "SkinnedGroupBox.h"
+#include "SkinnedLabel.h"
 #include "Strings.h"
-#include "TsBitBtn.h"
-#include "TsCheckBox.h"
-#include "TsGroupBox.h"
-#include "TsLabel.h"
 
 #include <QAction>
 #include <QKeySequence>
@@ -48,7 +48,7 @@ const char *setName(HardwareSet set)
 
 } // namespace
 
-class HardwareFormsTest : public QObject {
+class HardwareWindowsTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -82,25 +82,25 @@ private slots:
     void backgroundStillDrags();
 
 private:
-    forms::HardwareForm *form(HardwareSet set) const
+    forms::HardwareWindow *form(HardwareSet set) const
     {
         if (set == HardwareSet::Basic)
-            return m_app->windows->Form2;
-        return m_app->windows->Form3;
+            return m_app->windows->basicWindow;
+        return m_app->windows->additionalWindow;
     }
     void addSetRows();
 
     std::unique_ptr<test::App> m_app;
 };
 
-void HardwareFormsTest::addSetRows()
+void HardwareWindowsTest::addSetRows()
 {
     QTest::addColumn<HardwareSet>("set");
     QTest::newRow("Form2") << HardwareSet::Basic;
     QTest::newRow("Form3") << HardwareSet::Additional;
 }
 
-void HardwareFormsTest::windowSettings_data()
+void HardwareWindowsTest::windowSettings_data()
 {
     QTest::addColumn<HardwareSet>("set");
     QTest::addColumn<QString>("name");
@@ -113,14 +113,14 @@ void HardwareFormsTest::windowSettings_data()
                            << QPoint(273, 567) << QSize(840, 345);
 }
 
-void HardwareFormsTest::windowSettings()
+void HardwareWindowsTest::windowSettings()
 {
     QFETCH(HardwareSet, set);
     QFETCH(QString, name);
     QFETCH(QString, caption);
     QFETCH(QPoint, outerTopLeft);
     QFETCH(QSize, client);
-    forms::HardwareForm *w = form(set);
+    forms::HardwareWindow *w = form(set);
     QCOMPARE(w->objectName(), name);
     QCOMPARE(w->windowTitle(), caption);
     QVERIFY(!w->isVisible());
@@ -144,7 +144,7 @@ void HardwareFormsTest::windowSettings()
     QCOMPARE(w->frameGeometry().topLeft(), outerTopLeft);
 }
 
-void HardwareFormsTest::groupBoxes_data()
+void HardwareWindowsTest::groupBoxes_data()
 {
     QTest::addColumn<HardwareSet>("set");
     QTest::addColumn<int>("k");
@@ -153,12 +153,12 @@ void HardwareFormsTest::groupBoxes_data()
             QTest::addRow("%s-%d", setName(set), k) << set << k;
 }
 
-void HardwareFormsTest::groupBoxes()
+void HardwareWindowsTest::groupBoxes()
 {
     QFETCH(HardwareSet, set);
     QFETCH(int, k);
-    forms::HardwareForm *w = form(set);
-    auto *box = child<platform::TsGroupBox>(w, QStringLiteral("sGroupBox%1").arg(k));
+    forms::HardwareWindow *w = form(set);
+    auto *box = child<platform::SkinnedGroupBox>(w, QStringLiteral("sGroupBox%1").arg(k));
     QCOMPARE(box, w->groupBox(k));
     QCOMPARE(box->parentWidget(), w);
     QCOMPARE(box->geometry(), QRect(8 + 168 * (k - 1), 32, 153, 281));
@@ -167,7 +167,7 @@ void HardwareFormsTest::groupBoxes()
     QCOMPARE(box->focusPolicy(), Qt::NoFocus);
 }
 
-void HardwareFormsTest::checkBoxes_data()
+void HardwareWindowsTest::checkBoxes_data()
 {
     QTest::addColumn<HardwareSet>("set");
     QTest::addColumn<int>("n");
@@ -176,13 +176,13 @@ void HardwareFormsTest::checkBoxes_data()
             QTest::addRow("%s-%d", setName(set), n) << set << n;
 }
 
-void HardwareFormsTest::checkBoxes()
+void HardwareWindowsTest::checkBoxes()
 {
     QFETCH(HardwareSet, set);
     QFETCH(int, n);
     const catalog::ItemInfo item = catalog::item(set, n);
-    forms::HardwareForm *w = form(set);
-    auto *box = child<platform::TsCheckBox>(w, QStringLiteral("sCheckBox%1").arg(n));
+    forms::HardwareWindow *w = form(set);
+    auto *box = child<platform::SkinnedCheckBox>(w, QStringLiteral("sCheckBox%1").arg(n));
     QCOMPARE(box, w->checkBox(n));
     QCOMPARE(box->parentWidget(), w->groupBox(item.category));
 
@@ -205,7 +205,7 @@ void HardwareFormsTest::checkBoxes()
     QCOMPARE(m_app->game->tag(set, n), 0);
 }
 
-void HardwareFormsTest::trailingSpaceWidensByASpace_data()
+void HardwareWindowsTest::trailingSpaceWidensByASpace_data()
 {
     QTest::addColumn<HardwareSet>("set");
     QTest::addColumn<int>("n");
@@ -215,14 +215,14 @@ void HardwareFormsTest::trailingSpaceWidensByASpace_data()
                 QTest::addRow("%s-%d", setName(set), n) << set << n;
 }
 
-void HardwareFormsTest::trailingSpaceWidensByASpace()
+void HardwareWindowsTest::trailingSpaceWidensByASpace()
 {
     QFETCH(HardwareSet, set);
     QFETCH(int, n);
-    platform::TsCheckBox *box = form(set)->checkBox(n);
+    platform::SkinnedCheckBox *box = form(set)->checkBox(n);
     QString trimmed = box->text();
     trimmed.chop(1);
-    const platform::TsCheckBox plain(trimmed, box->parentWidget());
+    const platform::SkinnedCheckBox plain(trimmed, box->parentWidget());
     const int space = box->fontMetrics().horizontalAdvance(QLatin1Char(' '));
     const int extra = box->width() - plain.sizeHint().width();
     // Sub-pixel advances round either way.
@@ -230,7 +230,7 @@ void HardwareFormsTest::trailingSpaceWidensByASpace()
              qPrintable(QStringLiteral("wider by %1, a space is %2").arg(extra).arg(space)));
 }
 
-void HardwareFormsTest::trickyTexts_data()
+void HardwareWindowsTest::trickyTexts_data()
 {
     QTest::addColumn<HardwareSet>("set");
     QTest::addColumn<int>("n");
@@ -280,28 +280,28 @@ void HardwareFormsTest::trickyTexts_data()
            "802.11g (до 54Mbit/s))";
 }
 
-void HardwareFormsTest::trickyTexts()
+void HardwareWindowsTest::trickyTexts()
 {
     QFETCH(HardwareSet, set);
     QFETCH(int, n);
     QFETCH(QString, caption);
     QFETCH(QString, hint);
-    platform::TsCheckBox *box = form(set)->checkBox(n);
+    platform::SkinnedCheckBox *box = form(set)->checkBox(n);
     QCOMPARE(shown(box->text()), caption);
     QCOMPARE(box->accessibleName(), caption);
     QCOMPARE(box->toolTip(), hint);
     QCOMPARE(box->accessibleDescription(), hint);
 }
 
-void HardwareFormsTest::tabOrderRunsGroupByGroup_data()
+void HardwareWindowsTest::tabOrderRunsGroupByGroup_data()
 {
     addSetRows();
 }
 
-void HardwareFormsTest::tabOrderRunsGroupByGroup()
+void HardwareWindowsTest::tabOrderRunsGroupByGroup()
 {
     QFETCH(HardwareSet, set);
-    forms::HardwareForm *w = form(set);
+    forms::HardwareWindow *w = form(set);
     QStringList order;
     QWidget *current = w->checkBox(1);
     do {
@@ -315,7 +315,7 @@ void HardwareFormsTest::tabOrderRunsGroupByGroup()
     QCOMPARE(order, expected);
 }
 
-void HardwareFormsTest::statusLine_data()
+void HardwareWindowsTest::statusLine_data()
 {
     QTest::addColumn<HardwareSet>("set");
     QTest::addColumn<QString>("hint");
@@ -323,12 +323,12 @@ void HardwareFormsTest::statusLine_data()
     QTest::newRow("Form3") << HardwareSet::Additional << "";
 }
 
-void HardwareFormsTest::statusLine()
+void HardwareWindowsTest::statusLine()
 {
     QFETCH(HardwareSet, set);
     QFETCH(QString, hint);
-    forms::HardwareForm *w = form(set);
-    auto *status = child<platform::TsLabel>(w, QStringLiteral("sLabel1"));
+    forms::HardwareWindow *w = form(set);
+    auto *status = child<platform::SkinnedLabel>(w, QStringLiteral("sLabel1"));
     QCOMPARE(status, w->statusLabel());
     QCOMPARE(status->parentWidget(), w);
     QCOMPARE(status->geometry(), QRect(0, 320, 842, 25));
@@ -337,7 +337,7 @@ void HardwareFormsTest::statusLine()
     QCOMPARE(status->layoutDirection(), Qt::LeftToRight);
     QCOMPARE(status->caption(), QStringLiteral("sLabel1"));
     QCOMPARE(status->toolTip(), hint);
-    QCOMPARE(status->dragMode(), platform::TsLabel::DragMode::Automatic);
+    QCOMPARE(status->dragMode(), platform::SkinnedLabel::DragMode::Automatic);
     QVERIFY(!status->autoFillBackground());
     QVERIFY(!status->testAttribute(Qt::WA_OpaquePaintEvent));
     QCOMPARE(status->font(), platform::fonts::arialUnicode(13));
@@ -346,7 +346,7 @@ void HardwareFormsTest::statusLine()
     QCOMPARE(status->geometry(), QRect(0, 320, 842, 25));
 }
 
-void HardwareFormsTest::pick_data()
+void HardwareWindowsTest::pick_data()
 {
     QTest::addColumn<HardwareSet>("set");
     QTest::addColumn<Profession>("profession");
@@ -360,16 +360,16 @@ void HardwareFormsTest::pick_data()
     QTest::newRow("space, programmer's modem") << HardwareSet::Additional << Profession::Programmer << 47 << true;
 }
 
-void HardwareFormsTest::pick()
+void HardwareWindowsTest::pick()
 {
     QFETCH(HardwareSet, set);
     QFETCH(Profession, profession);
     QFETCH(int, n);
     QFETCH(bool, bySpace);
     m_app->game->loadPointTable(set, profession);
-    forms::HardwareForm *w = form(set);
+    forms::HardwareWindow *w = form(set);
     QVERIFY(QTest::qWaitForWindowExposed(w));
-    platform::TsCheckBox *box = w->checkBox(n);
+    platform::SkinnedCheckBox *box = w->checkBox(n);
     if (bySpace) {
         box->setFocus();
         QTest::keyClick(box, Qt::Key_Space);
@@ -389,36 +389,36 @@ void HardwareFormsTest::pick()
         QVERIFY(form(other)->checkBox(i)->isEnabled());
 }
 
-void HardwareFormsTest::disabledCategoryTakesNoClick()
+void HardwareWindowsTest::disabledCategoryTakesNoClick()
 {
     m_app->game->loadPointTable(HardwareSet::Basic, Profession::Writer);
-    forms::HardwareForm *w = form(HardwareSet::Basic);
+    forms::HardwareWindow *w = form(HardwareSet::Basic);
     QVERIFY(QTest::qWaitForWindowExposed(w));
     QTest::mouseClick(w->checkBox(3), Qt::LeftButton, {}, QPoint(6, 9));
     const int score = m_app->game->score();
     QVERIFY(score > 0);
     // Neither the pick nor its neighbours can be taken back or added to.
     for (int n : {3, 4}) {
-        platform::TsCheckBox *box = w->checkBox(n);
+        platform::SkinnedCheckBox *box = w->checkBox(n);
         QTest::keyClick(box, Qt::Key_Space);
         QCOMPARE(m_app->game->score(), score);
         QCOMPARE(box->isChecked(), n == 3);
     }
 }
 
-void HardwareFormsTest::resetMirroredInWidgets()
+void HardwareWindowsTest::resetMirroredInWidgets()
 {
     m_app->game->loadPointTable(HardwareSet::Basic, Profession::Programmer);
     m_app->game->loadPointTable(HardwareSet::Additional, Profession::Dj);
-    forms::HardwareForm *basic = form(HardwareSet::Basic);
-    forms::HardwareForm *additional = form(HardwareSet::Additional);
+    forms::HardwareWindow *basic = form(HardwareSet::Basic);
+    forms::HardwareWindow *additional = form(HardwareSet::Additional);
     QTest::mouseClick(basic->checkBox(10), Qt::LeftButton, {}, QPoint(6, 9));
     QTest::mouseClick(additional->checkBox(35), Qt::LeftButton, {}, QPoint(6, 9));
     const int picked = pointTable(HardwareSet::Basic, Profession::Programmer).value(10) +
                        pointTable(HardwareSet::Additional, Profession::Dj).value(35);
     QCOMPARE(m_app->game->score(), picked);
 
-    auto *reset = child<platform::TsBitBtn>(m_app->windows->Form1, QStringLiteral("sBitBtn1"));
+    auto *reset = child<platform::SkinnedButton>(m_app->windows->mainWindow, QStringLiteral("sBitBtn1"));
     QTest::mouseClick(reset, Qt::LeftButton);
     // The first press unchecks the picks, which counts them again and
     // locks their categories again.
@@ -432,7 +432,7 @@ void HardwareFormsTest::resetMirroredInWidgets()
 
     QTest::mouseClick(reset, Qt::LeftButton);
     QCOMPARE(m_app->game->score(), 0);
-    for (forms::HardwareForm *w : {basic, additional}) {
+    for (forms::HardwareWindow *w : {basic, additional}) {
         for (int n = 1; n <= kItemsPerSet; ++n) {
             QVERIFY(!w->checkBox(n)->isChecked());
             QVERIFY(w->checkBox(n)->isEnabled());
@@ -440,7 +440,7 @@ void HardwareFormsTest::resetMirroredInWidgets()
     }
 }
 
-void HardwareFormsTest::professionCommandShowsWindowAndStatus_data()
+void HardwareWindowsTest::professionCommandShowsWindowAndStatus_data()
 {
     QTest::addColumn<QString>("command");
     QTest::addColumn<HardwareSet>("set");
@@ -456,14 +456,14 @@ void HardwareFormsTest::professionCommandShowsWindowAndStatus_data()
                          << "Сейчас Вы выбираете дополнительное железо для мультипликатора!";
 }
 
-void HardwareFormsTest::professionCommandShowsWindowAndStatus()
+void HardwareWindowsTest::professionCommandShowsWindowAndStatus()
 {
     QFETCH(QString, command);
     QFETCH(HardwareSet, set);
     QFETCH(Profession, profession);
     QFETCH(QString, status);
-    child<QAction>(m_app->windows->Form1, command)->trigger();
-    forms::HardwareForm *w = form(set);
+    child<QAction>(m_app->windows->mainWindow, command)->trigger();
+    forms::HardwareWindow *w = form(set);
     const HardwareSet other = set == HardwareSet::Basic ? HardwareSet::Additional : HardwareSet::Basic;
     QVERIFY(w->isVisible());
     QVERIFY(!form(other)->isVisible());
@@ -473,17 +473,17 @@ void HardwareFormsTest::professionCommandShowsWindowAndStatus()
     QCOMPARE(m_app->game->score(), pointTable(set, profession).value(21));
 }
 
-void HardwareFormsTest::reopenedWindowKeepsPicks()
+void HardwareWindowsTest::reopenedWindowKeepsPicks()
 {
-    auto *form1 = m_app->windows->Form1;
-    forms::HardwareForm *w = form(HardwareSet::Additional);
-    child<QAction>(form1, QStringLiteral("N10"))->trigger();
+    auto *mainWindow = m_app->windows->mainWindow;
+    forms::HardwareWindow *w = form(HardwareSet::Additional);
+    child<QAction>(mainWindow, QStringLiteral("N10"))->trigger();
     QTest::mouseClick(w->checkBox(12), Qt::LeftButton, {}, QPoint(6, 9));
     const int score = m_app->game->score();
     w->close();
     QVERIFY(!w->isVisible());
 
-    child<QAction>(form1, QStringLiteral("N14"))->trigger();
+    child<QAction>(mainWindow, QStringLiteral("N14"))->trigger();
     QVERIFY(w->isVisible());
     QCOMPARE(w->statusLabel()->caption(),
              QStringLiteral("Сейчас Вы выбираете дополнительное железо для программиста!"));
@@ -497,7 +497,7 @@ void HardwareFormsTest::reopenedWindowKeepsPicks()
              score + pointTable(HardwareSet::Additional, Profession::Programmer).value(41));
 }
 
-void HardwareFormsTest::statusLinePressStartsDragOnly_data()
+void HardwareWindowsTest::statusLinePressStartsDragOnly_data()
 {
     QTest::addColumn<HardwareSet>("set");
     QTest::addColumn<Qt::MouseButton>("button");
@@ -508,17 +508,17 @@ void HardwareFormsTest::statusLinePressStartsDragOnly_data()
     QTest::newRow("Form3, middle") << HardwareSet::Additional << Qt::MiddleButton << 0;
 }
 
-void HardwareFormsTest::statusLinePressStartsDragOnly()
+void HardwareWindowsTest::statusLinePressStartsDragOnly()
 {
     QFETCH(HardwareSet, set);
     QFETCH(Qt::MouseButton, button);
     QFETCH(int, drags);
     m_app->game->loadPointTable(set, Profession::Writer);
-    forms::HardwareForm *w = form(set);
+    forms::HardwareWindow *w = form(set);
     QVERIFY(QTest::qWaitForWindowExposed(w));
-    platform::TsLabel *status = w->statusLabel();
-    QList<platform::TsLabel *> started;
-    status->setDragRunner([&](platform::TsLabel *label) { started << label; });
+    platform::SkinnedLabel *status = w->statusLabel();
+    QList<platform::SkinnedLabel *> started;
+    status->setDragRunner([&](platform::SkinnedLabel *label) { started << label; });
     const QPoint start = w->pos();
     const QString caption = status->caption();
 
@@ -535,11 +535,11 @@ void HardwareFormsTest::statusLinePressStartsDragOnly()
     QCOMPARE(m_app->game->score(), 0);
 }
 
-void HardwareFormsTest::statusLineClickWithRealDragReturns()
+void HardwareWindowsTest::statusLineClickWithRealDragReturns()
 {
     // The real drag runner: a click that is over must not enter a drag loop
     // that waits for a release.
-    forms::HardwareForm *w = form(HardwareSet::Basic);
+    forms::HardwareWindow *w = form(HardwareSet::Basic);
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w));
     const QPoint start = w->pos();
@@ -550,9 +550,9 @@ void HardwareFormsTest::statusLineClickWithRealDragReturns()
     QVERIFY(!w->drag()->dragging());
 }
 
-void HardwareFormsTest::backgroundStillDrags()
+void HardwareWindowsTest::backgroundStillDrags()
 {
-    forms::HardwareForm *w = form(HardwareSet::Additional);
+    forms::HardwareWindow *w = form(HardwareSet::Additional);
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w));
     const QPoint start = w->pos();
@@ -566,5 +566,5 @@ void HardwareFormsTest::backgroundStillDrags()
     QVERIFY(!w->drag()->dragging());
 }
 
-QTEST_MAIN(HardwareFormsTest)
-#include "HardwareFormsTest.moc"
+QTEST_MAIN(HardwareWindowsTest)
+#include "HardwareWindowsTest.moc"

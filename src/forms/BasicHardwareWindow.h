@@ -1,6 +1,6 @@
 #pragma once
 
-#include "HardwareForm.h"
+#include "HardwareWindow.h"
 
 namespace vornal::platform {
 class HintManager;
@@ -9,14 +9,14 @@ class HintManager;
 namespace vornal::forms {
 
 // "Основное железо": the basic hardware set.
-class TForm2 : public HardwareForm {
+class BasicHardwareWindow : public HardwareWindow {
     Q_OBJECT
 public:
-    TForm2(Game &game);
+    BasicHardwareWindow(Game &game);
 
 private:
     // Gives every pop-up hint of the program its look and timing.
-    platform::HintManager *sHintManager2 = nullptr;
+    platform::HintManager *m_hintManager = nullptr;
 };
 
 } // namespace vornal::forms

@@ -1,4 +1,4 @@
-#include "TsLabel.h"
+#include "SkinnedLabel.h"
 
 #include "WindowSystem.h"
 
@@ -14,7 +14,7 @@ namespace vornal::platform {
 
 namespace {
 
-void runDragNothingAccepts(TsLabel *label)
+void runDragNothingAccepts(SkinnedLabel *label)
 {
     // The platform's drag loop ends only on the release of a button still
     // held, so it starts once the press has been handled and only if the
@@ -31,12 +31,12 @@ void runDragNothingAccepts(TsLabel *label)
 
 } // namespace
 
-TsLabel::TsLabel(QWidget *parent)
-    : TsLabel(QString(), parent)
+SkinnedLabel::SkinnedLabel(QWidget *parent)
+    : SkinnedLabel(QString(), parent)
 {
 }
 
-TsLabel::TsLabel(const QString &caption, QWidget *parent)
+SkinnedLabel::SkinnedLabel(const QString &caption, QWidget *parent)
     : QLabel(parent)
     , m_dragRunner(runDragNothingAccepts)
 {
@@ -47,7 +47,7 @@ TsLabel::TsLabel(const QString &caption, QWidget *parent)
     setCaption(caption);
 }
 
-void TsLabel::setCaption(const QString &caption)
+void SkinnedLabel::setCaption(const QString &caption)
 {
     if (caption == text() && !caption.isEmpty())
         return;
@@ -57,14 +57,14 @@ void TsLabel::setCaption(const QString &caption)
     emit captionChanged(caption);
 }
 
-void TsLabel::setAutoSize(bool on)
+void SkinnedLabel::setAutoSize(bool on)
 {
     m_autoSize = on;
     if (on)
         resize(sizeHint());
 }
 
-void TsLabel::setLineHeight(int pixels)
+void SkinnedLabel::setLineHeight(int pixels)
 {
     m_lineHeight = qMax(0, pixels);
     updateGeometry();
@@ -73,7 +73,7 @@ void TsLabel::setLineHeight(int pixels)
         resize(sizeHint());
 }
 
-QSize TsLabel::pitchedSize(QSize natural) const
+QSize SkinnedLabel::pitchedSize(QSize natural) const
 {
     if (m_lineHeight == 0)
         return natural;
@@ -82,17 +82,17 @@ QSize TsLabel::pitchedSize(QSize natural) const
     return {natural.width(), lines * m_lineHeight + chrome};
 }
 
-QSize TsLabel::sizeHint() const
+QSize SkinnedLabel::sizeHint() const
 {
     return pitchedSize(QLabel::sizeHint());
 }
 
-QSize TsLabel::minimumSizeHint() const
+QSize SkinnedLabel::minimumSizeHint() const
 {
     return pitchedSize(QLabel::minimumSizeHint());
 }
 
-void TsLabel::mousePressEvent(QMouseEvent *event)
+void SkinnedLabel::mousePressEvent(QMouseEvent *event)
 {
     if (m_dragMode == DragMode::Automatic && event->button() == Qt::LeftButton) {
         event->accept();
@@ -104,7 +104,7 @@ void TsLabel::mousePressEvent(QMouseEvent *event)
     QLabel::mousePressEvent(event);
 }
 
-void TsLabel::paintEvent(QPaintEvent *event)
+void SkinnedLabel::paintEvent(QPaintEvent *event)
 {
     if (m_lineHeight == 0) {
         QLabel::paintEvent(event);

@@ -1,8 +1,8 @@
-#include "TsBitBtn.h"
+#include "SkinnedButton.h"
 
 namespace vornal::platform {
 
-TsBitBtn::TsBitBtn(const QString &caption, QWidget *parent)
+SkinnedButton::SkinnedButton(const QString &caption, QWidget *parent)
     : QPushButton(caption, parent)
 {
     setAutoDefault(false);

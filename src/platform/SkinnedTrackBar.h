@@ -6,10 +6,10 @@ namespace vornal::platform {
 
 // Skinned horizontal track bar. positionChangedByUser() fires only when
 // the player moves it (mouse or keyboard), never for setPosition().
-class TsTrackBar : public QSlider {
+class SkinnedTrackBar : public QSlider {
     Q_OBJECT
 public:
-    explicit TsTrackBar(QWidget *parent = nullptr);
+    explicit SkinnedTrackBar(QWidget *parent = nullptr);
 
     int position() const { return value(); }
     void setPosition(int position);

@@ -1,16 +1,16 @@
-#include "TForm3.h"
+#include "AdditionalHardwareWindow.h"
 
 #include "HintManager.h"
 
 namespace vornal::forms {
 
-TForm3::TForm3(Game &game)
-    : HardwareForm(game, HardwareSet::Additional, "Form3", {273, 567}, 345)
+AdditionalHardwareWindow::AdditionalHardwareWindow(Game &game)
+    : HardwareWindow(game, HardwareSet::Additional, "Form3", {273, 567}, 345)
 {
-    FormCreate();
+    setUpHints();
 }
 
-void TForm3::FormCreate()
+void AdditionalHardwareWindow::setUpHints()
 {
     setProperty("showHint", true);
     if (platform::HintManager *hints = platform::HintManager::instance())

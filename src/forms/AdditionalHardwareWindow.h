@@ -1,17 +1,17 @@
 #pragma once
 
-#include "HardwareForm.h"
+#include "HardwareWindow.h"
 
 namespace vornal::forms {
 
 // "Дополнительное железо": the additional hardware set.
-class TForm3 : public HardwareForm {
+class AdditionalHardwareWindow : public HardwareWindow {
     Q_OBJECT
 public:
-    TForm3(Game &game);
+    AdditionalHardwareWindow(Game &game);
 
 private:
-    void FormCreate();
+    void setUpHints();
 };
 
 } // namespace vornal::forms

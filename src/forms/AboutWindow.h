@@ -5,33 +5,33 @@
 namespace vornal::platform {
 class BackgroundDrag;
 class Translucency;
-class TsLabel;
+class SkinnedLabel;
 } // namespace vornal::platform
 
 namespace vornal::forms {
 
-class THyperLink;
+class LinkLabel;
 
 // "О программе": product name, version, copyright and the author's address.
-class TAboutBox : public QWidget {
+class AboutWindow : public QWidget {
     Q_OBJECT
 public:
-    TAboutBox();
+    AboutWindow();
 
     platform::Translucency *translucency() const { return m_translucency; }
     platform::BackgroundDrag *drag() const { return m_drag; }
-    THyperLink *hyperLink() const { return HyperLink1; }
+    LinkLabel *linkLabel() const { return m_linkLabel; }
 
     void setVisible(bool visible) override;
 
 private:
     void centreOnScreen();
 
-    platform::TsLabel *sLabel1 = nullptr;
-    platform::TsLabel *sLabel2 = nullptr;
-    platform::TsLabel *sLabel3 = nullptr;
-    platform::TsLabel *sLabel4 = nullptr;
-    THyperLink *HyperLink1 = nullptr;
+    platform::SkinnedLabel *m_productLabel = nullptr;
+    platform::SkinnedLabel *m_versionLabel = nullptr;
+    platform::SkinnedLabel *m_copyrightLabel = nullptr;
+    platform::SkinnedLabel *m_contactLabel = nullptr;
+    LinkLabel *m_linkLabel = nullptr;
     platform::Translucency *m_translucency = nullptr;
     platform::BackgroundDrag *m_drag = nullptr;
     bool m_placed = false;

@@ -4,22 +4,22 @@
 
 namespace vornal::platform {
 class Translucency;
-class TsLabel;
+class SkinnedLabel;
 } // namespace vornal::platform
 
 namespace vornal::forms {
 
 
 // "Справка": how to play.
-class TForm5 : public QWidget {
+class HelpWindow : public QWidget {
     Q_OBJECT
 public:
-    TForm5();
+    HelpWindow();
 
     platform::Translucency *translucency() const { return m_translucency; }
 
 private:
-    platform::TsLabel *sLabel1 = nullptr;
+    platform::SkinnedLabel *m_helpText = nullptr;
     platform::Translucency *m_translucency = nullptr;
 };
 

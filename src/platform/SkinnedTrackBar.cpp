@@ -1,8 +1,8 @@
-#include "TsTrackBar.h"
+#include "SkinnedTrackBar.h"
 
 namespace vornal::platform {
 
-TsTrackBar::TsTrackBar(QWidget *parent)
+SkinnedTrackBar::SkinnedTrackBar(QWidget *parent)
     : QSlider(Qt::Horizontal, parent)
 {
     setFocusPolicy(Qt::StrongFocus);
@@ -14,7 +14,7 @@ TsTrackBar::TsTrackBar(QWidget *parent)
     });
 }
 
-void TsTrackBar::setPosition(int position)
+void SkinnedTrackBar::setPosition(int position)
 {
     m_programmatic = true;
     setValue(position);

@@ -5,10 +5,10 @@
 namespace vornal::platform {
 
 // Skinned group box; its caption is kept exactly, blanks included.
-class TsGroupBox : public QGroupBox {
+class SkinnedGroupBox : public QGroupBox {
     Q_OBJECT
 public:
-    explicit TsGroupBox(const QString &caption, QWidget *parent = nullptr);
+    explicit SkinnedGroupBox(const QString &caption, QWidget *parent = nullptr);
 };
 
 } // namespace vornal::platform

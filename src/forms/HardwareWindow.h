@@ -14,9 +14,9 @@ class Game;
 namespace vornal::platform {
 class BackgroundDrag;
 class Translucency;
-class TsCheckBox;
-class TsGroupBox;
-class TsLabel;
+class SkinnedCheckBox;
+class SkinnedGroupBox;
+class SkinnedLabel;
 } // namespace vornal::platform
 
 namespace vornal::forms {
@@ -24,25 +24,25 @@ namespace vornal::forms {
 
 // What the two hardware windows have alike: five categories of ten check
 // boxes and a status line, mirroring one hardware set of the game.
-class HardwareForm : public QWidget, protected GameObserver {
+class HardwareWindow : public QWidget, protected GameObserver {
     Q_OBJECT
 public:
-    ~HardwareForm() override;
+    ~HardwareWindow() override;
 
     HardwareSet hardwareSet() const { return m_set; }
-    platform::TsCheckBox *checkBox(int n) const;
-    platform::TsGroupBox *groupBox(int k) const;
-    platform::TsLabel *statusLabel() const { return sLabel1; }
+    platform::SkinnedCheckBox *checkBox(int n) const;
+    platform::SkinnedGroupBox *groupBox(int k) const;
+    platform::SkinnedLabel *statusLabel() const { return m_statusLabel; }
     platform::Translucency *translucency() const { return m_translucency; }
     platform::BackgroundDrag *drag() const { return m_drag; }
 
     // The click handler shared by all fifty boxes.
-    void sCheckBoxClick(int n, bool checked);
+    void onCheckBoxToggled(int n, bool checked);
 
 protected:
     // The width follows from the categories; the windows differ in height.
-    HardwareForm(Game &game, HardwareSet set, const char *objectName,
-                 QPoint position, int clientHeight);
+    HardwareWindow(Game &game, HardwareSet set, const char *objectName,
+                   QPoint position, int clientHeight);
 
     void itemCheckedChanged(HardwareSet set, int n, bool checked) override;
     void itemEnabledChanged(HardwareSet set, int n, bool enabled) override;
@@ -53,9 +53,9 @@ protected:
 
 private:
     const HardwareSet m_set;
-    std::array<platform::TsGroupBox *, kCategoriesPerSet> m_groupBoxes{};
-    std::array<platform::TsCheckBox *, kItemsPerSet> m_checkBoxes{};
-    platform::TsLabel *sLabel1 = nullptr;
+    std::array<platform::SkinnedGroupBox *, kCategoriesPerSet> m_groupBoxes{};
+    std::array<platform::SkinnedCheckBox *, kItemsPerSet> m_checkBoxes{};
+    platform::SkinnedLabel *m_statusLabel = nullptr;
     platform::Translucency *m_translucency = nullptr;
     platform::BackgroundDrag *m_drag = nullptr;
 };

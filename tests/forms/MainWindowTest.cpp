@@ -1,21 +1,21 @@
 #include "TestSupport.h"
 
+#include "AboutWindow.h"
+#include "AdditionalHardwareWindow.h"
+#include "BasicHardwareWindow.h"
 #include "Game.h"
-#include "TAboutBox.h"
-#include "TForm1.h"
-#include "TForm2.h"
-#include "TForm3.h"
-#include "TForm5.h"
+#include "HelpWindow.h"
+#include "MainWindow.h"
 #include "WindowSet.h"
 
 #include "BackgroundDrag.h"
+#include "SkinnedButton.h"
+#include "SkinnedCheckBox.h"
+#include "SkinnedGroupBox.h"
+#include "SkinnedLabel.h"
+#include "SkinnedTrackBar.h"
 #include "Translucency.h"
 #include "TrayIcon.h"
-#include "TsBitBtn.h"
-#include "TsCheckBox.h"
-#include "TsGroupBox.h"
-#include "TsLabel.h"
-#include "TsTrackBar.h"
 #include "WindowFade.h"
 
 #include <QAction>
@@ -51,7 +51,7 @@ protected:
 
 } // namespace
 
-class Form1Test : public QObject {
+class MainWindowTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -83,18 +83,18 @@ private slots:
     void minimiseWithoutTrayHostStaysReachable();
 
 private:
-    forms::TForm1 *form1() const { return m_app->windows->Form1; }
-    platform::TsLabel *score() const { return child<platform::TsLabel>(form1(), "sLabel1"); }
-    QWidget *client() const { return form1()->centralWidget(); }
+    forms::MainWindow *mainWindow() const { return m_app->windows->mainWindow; }
+    platform::SkinnedLabel *scoreLabel() const { return child<platform::SkinnedLabel>(mainWindow(), "sLabel1"); }
+    QWidget *client() const { return mainWindow()->centralWidget(); }
     void finishFadeIn()
     {
-        QTRY_VERIFY(!form1()->fade()->isFadingIn());
+        QTRY_VERIFY(!mainWindow()->fade()->isFadingIn());
     }
 
     std::unique_ptr<test::App> m_app;
 };
 
-void Form1Test::windowSetInCreationOrder()
+void MainWindowTest::windowSetInCreationOrder()
 {
     const QList<QWidget *> all = m_app->windows->all();
     QStringList names;
@@ -110,9 +110,9 @@ void Form1Test::windowSetInCreationOrder()
                                   "О программе", "Справка"}));
 }
 
-void Form1Test::mainWindowSettings()
+void MainWindowTest::mainWindowSettings()
 {
-    forms::TForm1 *w = form1();
+    forms::MainWindow *w = mainWindow();
     QCOMPARE(w->pos(), QPoint(488, 150));
     QCOMPARE(client()->size(), QSize(232, 377));
     QVERIFY(w->menuBar()->isVisibleTo(w));
@@ -130,7 +130,7 @@ void Form1Test::mainWindowSettings()
         QVERIFY2(c->toolTip().isEmpty(), qPrintable(c->objectName()));
 }
 
-void Form1Test::controlGeometry_data()
+void MainWindowTest::controlGeometry_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("parent");
@@ -144,12 +144,12 @@ void Form1Test::controlGeometry_data()
     QTest::newRow("sBitBtn2") << "sBitBtn2" << "clientArea" << QRect(48, 344, 129, 25);
 }
 
-void Form1Test::controlGeometry()
+void MainWindowTest::controlGeometry()
 {
     QFETCH(QString, name);
     QFETCH(QString, parent);
     QFETCH(QRect, geometry);
-    auto *control = child<QWidget>(form1(), name);
+    auto *control = child<QWidget>(mainWindow(), name);
     QCOMPARE(control->parentWidget()->objectName(), parent);
     QCOMPARE(control->geometry(), geometry);
     // Designed texts must fit: a label's text may not need more room than it has.
@@ -160,30 +160,30 @@ void Form1Test::controlGeometry()
     }
 }
 
-void Form1Test::texts()
+void MainWindowTest::texts()
 {
-    QCOMPARE(child<QGroupBox>(form1(), "sGroupBox1")->title(), QString(" Набранные баллы "));
-    QCOMPARE(child<QGroupBox>(form1(), "sGroupBox2")->title(), QString(" Регулировка прозрачности "));
-    QCOMPARE(child<QPushButton>(form1(), "sBitBtn1")->text(), QString("Сброс баллов"));
-    QCOMPARE(child<QPushButton>(form1(), "sBitBtn2")->text(), QString("Справка"));
-    QCOMPARE(score()->text(), QString("0"));
-    QCOMPARE(score()->pos(), QPoint(64, 40));
-    QCOMPARE(child<QLabel>(form1(), "sLabel3")->text().split('\n'),
+    QCOMPARE(child<QGroupBox>(mainWindow(), "sGroupBox1")->title(), QString(" Набранные баллы "));
+    QCOMPARE(child<QGroupBox>(mainWindow(), "sGroupBox2")->title(), QString(" Регулировка прозрачности "));
+    QCOMPARE(child<QPushButton>(mainWindow(), "sBitBtn1")->text(), QString("Сброс баллов"));
+    QCOMPARE(child<QPushButton>(mainWindow(), "sBitBtn2")->text(), QString("Справка"));
+    QCOMPARE(scoreLabel()->text(), QString("0"));
+    QCOMPARE(scoreLabel()->pos(), QPoint(64, 40));
+    QCOMPARE(child<QLabel>(mainWindow(), "sLabel3")->text().split('\n'),
              (QStringList{"Максимум можно набрать 100 баллов", "Когда вы закончите выбирать железо,",
                           "судите сами насколько вы хорошо его ", "подобрали, основываясь на кол-ве на-",
                           "бранных Вами баллов."}));
-    QCOMPARE(child<QLabel>(form1(), "sLabel2")->text().split('\n'),
+    QCOMPARE(child<QLabel>(mainWindow(), "sLabel2")->text().split('\n'),
              (QStringList{"Чтобы сделать ресет баллов", "надо нажать на кнопку два раза"}));
     const QColor labelColour(43, 53, 77);
     for (const char *name : {"sLabel1", "sLabel2", "sLabel3"})
-        QCOMPARE(child<QLabel>(form1(), name)->palette().color(QPalette::WindowText), labelColour);
-    auto *track = child<platform::TsTrackBar>(form1(), "sTrackBar1");
+        QCOMPARE(child<QLabel>(mainWindow(), name)->palette().color(QPalette::WindowText), labelColour);
+    auto *track = child<platform::SkinnedTrackBar>(mainWindow(), "sTrackBar1");
     QCOMPARE(track->minimum(), 0);
     QCOMPARE(track->maximum(), 255);
     QCOMPARE(track->position(), platform::kFadedInLevel);
 }
 
-void Form1Test::menuTree_data()
+void MainWindowTest::menuTree_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("caption");
@@ -209,12 +209,12 @@ void Form1Test::menuTree_data()
     QTest::newRow("N19") << "N19" << "Выход" << "PopupMenu1";
 }
 
-void Form1Test::menuTree()
+void MainWindowTest::menuTree()
 {
     QFETCH(QString, name);
     QFETCH(QString, caption);
     QFETCH(QString, parent);
-    auto *action = child<QAction>(form1(), name);
+    auto *action = child<QAction>(mainWindow(), name);
     QCOMPARE(action->text(), caption);
     QVERIFY(action->shortcut().isEmpty());
     QWidget *container = nullptr;
@@ -236,7 +236,7 @@ void Form1Test::menuTree()
     }
 }
 
-void Form1Test::professionCommands_data()
+void MainWindowTest::professionCommands_data()
 {
     QTest::addColumn<QString>("item");
     QTest::addColumn<QString>("window");
@@ -254,48 +254,48 @@ void Form1Test::professionCommands_data()
     QTest::newRow("N14") << "N14" << "Form3" << "Сейчас Вы выбираете дополнительное железо для программиста!" << 10;
 }
 
-void Form1Test::professionCommands()
+void MainWindowTest::professionCommands()
 {
     QFETCH(QString, item);
     QFETCH(QString, window);
     QFETCH(QString, status);
     QFETCH(int, item10Points);
-    child<QAction>(form1(), item)->trigger();
-    forms::HardwareForm *shown = window == "Form2" ? static_cast<forms::HardwareForm *>(m_app->windows->Form2)
-                                                   : m_app->windows->Form3;
-    forms::HardwareForm *other = window == "Form2" ? static_cast<forms::HardwareForm *>(m_app->windows->Form3)
-                                                   : m_app->windows->Form2;
+    child<QAction>(mainWindow(), item)->trigger();
+    forms::HardwareWindow *shown = window == "Form2" ? static_cast<forms::HardwareWindow *>(m_app->windows->basicWindow)
+                                                   : m_app->windows->additionalWindow;
+    forms::HardwareWindow *other = window == "Form2" ? static_cast<forms::HardwareWindow *>(m_app->windows->additionalWindow)
+                                                   : m_app->windows->basicWindow;
     QVERIFY(shown->isVisible());
     QVERIFY(!other->isVisible());
     QCOMPARE(shown->statusLabel()->text(), status);
     QCOMPARE(other->statusLabel()->text(), QString("sLabel1"));
     QCOMPARE(m_app->game->tag(shown->hardwareSet(), 10), item10Points);
-    QCOMPARE(score()->text(), QString("0"));
+    QCOMPARE(scoreLabel()->text(), QString("0"));
 }
 
-void Form1Test::showCommandsRaiseOneWindow()
+void MainWindowTest::showCommandsRaiseOneWindow()
 {
     const qsizetype windowsBefore = QApplication::topLevelWidgets().size();
-    child<QAction>(form1(), "N15")->trigger();
-    child<QAction>(form1(), "N17")->trigger();
-    QVERIFY(m_app->windows->AboutBox->isVisible());
-    m_app->windows->AboutBox->close();
-    QVERIFY(!m_app->windows->AboutBox->isVisible());
-    child<QAction>(form1(), "N15")->trigger();
-    QVERIFY(m_app->windows->AboutBox->isVisible());
-    QTest::mouseClick(child<QPushButton>(form1(), "sBitBtn2"), Qt::LeftButton);
-    QTest::mouseClick(child<QPushButton>(form1(), "sBitBtn2"), Qt::LeftButton);
-    QVERIFY(m_app->windows->Form5->isVisible());
+    child<QAction>(mainWindow(), "N15")->trigger();
+    child<QAction>(mainWindow(), "N17")->trigger();
+    QVERIFY(m_app->windows->aboutWindow->isVisible());
+    m_app->windows->aboutWindow->close();
+    QVERIFY(!m_app->windows->aboutWindow->isVisible());
+    child<QAction>(mainWindow(), "N15")->trigger();
+    QVERIFY(m_app->windows->aboutWindow->isVisible());
+    QTest::mouseClick(child<QPushButton>(mainWindow(), "sBitBtn2"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(mainWindow(), "sBitBtn2"), Qt::LeftButton);
+    QVERIFY(m_app->windows->helpWindow->isVisible());
     QCOMPARE(QApplication::topLevelWidgets().size(), windowsBefore);
-    QVERIFY(!m_app->windows->Form5->isModal());
+    QVERIFY(!m_app->windows->helpWindow->isModal());
 }
 
-void Form1Test::tabOrder()
+void MainWindowTest::tabOrder()
 {
-    form1()->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form1()));
-    form1()->activateWindow();
-    auto *reset = child<QWidget>(form1(), "sBitBtn1");
+    mainWindow()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(mainWindow()));
+    mainWindow()->activateWindow();
+    auto *reset = child<QWidget>(mainWindow(), "sBitBtn1");
     reset->setFocus(Qt::TabFocusReason);
     QStringList sequence;
     for (int i = 0; i < 3; ++i) {
@@ -306,7 +306,7 @@ void Form1Test::tabOrder()
     QCOMPARE(sequence, (QStringList{"sBitBtn1", "sBitBtn2", "sTrackBar1", "sBitBtn1"}));
 }
 
-void Form1Test::menuBarByKeyboard_data()
+void MainWindowTest::menuBarByKeyboard_data()
 {
     QTest::addColumn<Qt::Key>("key");
     QTest::addColumn<bool>("screenReader");
@@ -316,21 +316,21 @@ void Form1Test::menuBarByKeyboard_data()
     QTest::newRow("F10, screen reader") << Qt::Key_F10 << true;
 }
 
-void Form1Test::menuBarByKeyboard()
+void MainWindowTest::menuBarByKeyboard()
 {
     QFETCH(Qt::Key, key);
     QFETCH(bool, screenReader);
     ScreenReaderKeys bridge;
     if (screenReader)
         qApp->installEventFilter(&bridge);
-    form1()->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form1()));
-    form1()->activateWindow();
-    QTRY_VERIFY(form1()->isActiveWindow());
-    auto *reset = child<QWidget>(form1(), "sBitBtn1");
+    mainWindow()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(mainWindow()));
+    mainWindow()->activateWindow();
+    QTRY_VERIFY(mainWindow()->isActiveWindow());
+    auto *reset = child<QWidget>(mainWindow(), "sBitBtn1");
     reset->setFocus(Qt::TabFocusReason);
-    QMenuBar *bar = form1()->menuBar();
-    QWindow *window = form1()->windowHandle();
+    QMenuBar *bar = mainWindow()->menuBar();
+    QWindow *window = mainWindow()->windowHandle();
     auto press = [&](Qt::Key k) {
         QTest::keyClick(QApplication::activePopupWidget() ? QApplication::activePopupWidget()->windowHandle()
                                                            : window,
@@ -357,12 +357,12 @@ void Form1Test::menuBarByKeyboard()
     QVERIFY(writer);
     QCOMPARE(writer->activeAction()->objectName(), QString("N5"));
     press(Qt::Key_Return);
-    QTRY_VERIFY(m_app->windows->Form2->isVisible());
+    QTRY_VERIFY(m_app->windows->basicWindow->isVisible());
     QTRY_VERIFY(!QApplication::activePopupWidget());
 
     // Escape leaves the menu bar for the control that had the focus.
-    form1()->activateWindow();
-    QTRY_VERIFY(form1()->isActiveWindow());
+    mainWindow()->activateWindow();
+    QTRY_VERIFY(mainWindow()->isActiveWindow());
     reset->setFocus(Qt::TabFocusReason);
     press(key);
     QTRY_COMPARE(QApplication::focusWidget(), bar);
@@ -378,50 +378,50 @@ void Form1Test::menuBarByKeyboard()
     qApp->removeEventFilter(&bridge);
 }
 
-void Form1Test::resetButtonShowsRunningSums()
+void MainWindowTest::resetButtonShowsRunningSums()
 {
     Game &game = *m_app->game;
-    child<QAction>(form1(), "N8")->trigger();  // Dj, basic
-    child<QAction>(form1(), "N12")->trigger(); // Animator, additional
-    auto *form2 = m_app->windows->Form2;
-    auto *form3 = m_app->windows->Form3;
-    form2->checkBox(8)->click();   // 10
-    form2->checkBox(43)->click();  // 10
-    form3->checkBox(7)->click();   // 10
-    QCOMPARE(score()->text(), QString("30"));
-    form3->hide(); // a hidden window's items are reset the same way
+    child<QAction>(mainWindow(), "N8")->trigger();  // Dj, basic
+    child<QAction>(mainWindow(), "N12")->trigger(); // Animator, additional
+    auto *basicWindow = m_app->windows->basicWindow;
+    auto *additionalWindow = m_app->windows->additionalWindow;
+    basicWindow->checkBox(8)->click();   // 10
+    basicWindow->checkBox(43)->click();  // 10
+    additionalWindow->checkBox(7)->click();   // 10
+    QCOMPARE(scoreLabel()->text(), QString("30"));
+    additionalWindow->hide(); // a hidden window's items are reset the same way
 
-    QSignalSpy captions(score(), &platform::TsLabel::captionChanged);
-    auto *reset = child<QPushButton>(form1(), "sBitBtn1");
+    QSignalSpy captions(scoreLabel(), &platform::SkinnedLabel::captionChanged);
+    auto *reset = child<QPushButton>(mainWindow(), "sBitBtn1");
     QTest::mouseClick(reset, Qt::LeftButton);
     QStringList seen;
     for (const auto &args : captions)
         seen << args.at(0).toString();
     QCOMPARE(seen, (QStringList{"0", "10", "20", "30"}));
-    QVERIFY(!form2->checkBox(8)->isChecked());
-    QVERIFY(!form2->checkBox(8)->isEnabled());
-    QVERIFY(!form3->checkBox(7)->isEnabled());
-    QVERIFY(form2->checkBox(11)->isEnabled());
+    QVERIFY(!basicWindow->checkBox(8)->isChecked());
+    QVERIFY(!basicWindow->checkBox(8)->isEnabled());
+    QVERIFY(!additionalWindow->checkBox(7)->isEnabled());
+    QVERIFY(basicWindow->checkBox(11)->isEnabled());
 
     captions.clear();
     QTest::mouseClick(reset, Qt::LeftButton);
-    QCOMPARE(score()->text(), QString("0"));
+    QCOMPARE(scoreLabel()->text(), QString("0"));
     QCOMPARE(captions.size(), 1);
     for (int n = 1; n <= 50; ++n) {
-        QVERIFY(form2->checkBox(n)->isEnabled());
-        QVERIFY(form3->checkBox(n)->isEnabled());
-        QVERIFY(!form3->checkBox(n)->isChecked());
+        QVERIFY(basicWindow->checkBox(n)->isEnabled());
+        QVERIFY(additionalWindow->checkBox(n)->isEnabled());
+        QVERIFY(!additionalWindow->checkBox(n)->isChecked());
     }
     QCOMPARE(game.score(), 0);
 }
 
-void Form1Test::fadeIn()
+void MainWindowTest::fadeIn()
 {
-    platform::Translucency *level = platform::Translucency::of(form1());
+    platform::Translucency *level = platform::Translucency::of(mainWindow());
     QSignalSpy steps(level, &platform::Translucency::alphaBlendValueChanged);
     QElapsedTimer clock;
     clock.start();
-    form1()->show();
+    mainWindow()->show();
     finishFadeIn();
     const qint64 elapsed = clock.elapsed();
     QList<int> values;
@@ -433,34 +433,34 @@ void Form1Test::fadeIn()
         expected << v;
     QCOMPARE(values, expected);
     QCOMPARE(level->alphaBlendValue(), platform::kFadedInLevel);
-    QVERIFY(!form1()->findChild<QTimer *>("Timer1"));
+    QVERIFY(!mainWindow()->findChild<QTimer *>("Timer1"));
     // 48 ticks of 5 ms; a coarse timer would take three times as long.
     QVERIFY2(elapsed < 600, qPrintable(QString::number(elapsed)));
     QTest::qWait(30);
     QCOMPARE(level->alphaBlendValue(), platform::kFadedInLevel);
 }
 
-void Form1Test::fadeOutAfterCloseAndSecondCloseIgnored()
+void MainWindowTest::fadeOutAfterCloseAndSecondCloseIgnored()
 {
-    form1()->show();
+    mainWindow()->show();
     finishFadeIn();
-    auto *track = child<platform::TsTrackBar>(form1(), "sTrackBar1");
+    auto *track = child<platform::SkinnedTrackBar>(mainWindow(), "sTrackBar1");
     track->setFocus();
     QTest::keyClick(track, Qt::Key_Home); // level 0 before closing: the fade-out still starts at 240
-    QCOMPARE(platform::Translucency::of(form1())->alphaBlendValue(), quint8(0));
+    QCOMPARE(platform::Translucency::of(mainWindow())->alphaBlendValue(), quint8(0));
 
-    platform::Translucency *level = platform::Translucency::of(form1());
+    platform::Translucency *level = platform::Translucency::of(mainWindow());
     QList<int> values;
     bool enabledDuringFade = true;
     connect(level, &platform::Translucency::alphaBlendValueChanged, this, [&](quint8 v) {
         values << v;
         if (v == 120) {
-            enabledDuringFade = form1()->isEnabled();
-            child<QAction>(form1(), "N19")->trigger(); // "Выход" while fading: ignored
+            enabledDuringFade = mainWindow()->isEnabled();
+            child<QAction>(mainWindow(), "N19")->trigger(); // "Выход" while fading: ignored
         }
     });
-    QSignalSpy finished(form1(), &forms::TForm1::finished);
-    form1()->close();
+    QSignalSpy finished(mainWindow(), &forms::MainWindow::finished);
+    mainWindow()->close();
     QCOMPARE(finished.size(), 1);
     QVERIFY(!enabledDuringFade);
     QCOMPARE(values.size(), 241);
@@ -468,44 +468,44 @@ void Form1Test::fadeOutAfterCloseAndSecondCloseIgnored()
     QCOMPARE(values.last(), 0);
     for (int i = 1; i < values.size(); ++i)
         QCOMPARE(values[i], values[i - 1] - 1);
-    form1()->close();
+    mainWindow()->close();
     QCOMPARE(finished.size(), 1);
 }
 
-void Form1Test::fadeInTickBetweenFadeOutSteps()
+void MainWindowTest::fadeInTickBetweenFadeOutSteps()
 {
-    form1()->show();
-    QVERIFY(form1()->fade()->isFadingIn());
-    platform::Translucency *level = platform::Translucency::of(form1());
+    mainWindow()->show();
+    QVERIFY(mainWindow()->fade()->isFadingIn());
+    platform::Translucency *level = platform::Translucency::of(mainWindow());
     QList<int> values;
     bool ticked = false;
     connect(level, &platform::Translucency::alphaBlendValueChanged, this, [&](quint8 v) {
         values << v;
-        if (v == 235 && !ticked && form1()->fade()->isClosing()) {
+        if (v == 235 && !ticked && mainWindow()->fade()->isClosing()) {
             ticked = true;
-            form1()->fade()->fadeInStep(); // 235 + 5 lands on 240: the fade-in ends here
+            mainWindow()->fade()->fadeInStep(); // 235 + 5 lands on 240: the fade-in ends here
         }
     });
-    form1()->close();
+    mainWindow()->close();
     QVERIFY(ticked);
-    QVERIFY(!form1()->fade()->isFadingIn());
+    QVERIFY(!mainWindow()->fade()->isFadingIn());
     const qsizetype at = values.indexOf(235, 1);
     QVERIFY(at > 0);
     QCOMPARE(values.mid(at, 3), (QList<int>{235, 240, 234}));
     QCOMPARE(values.last(), 0);
 }
 
-void Form1Test::trackBarSetsEveryWindowInOrder()
+void MainWindowTest::trackBarSetsEveryWindowInOrder()
 {
-    form1()->show();
+    mainWindow()->show();
     finishFadeIn();
-    m_app->windows->Form5->show();
+    m_app->windows->helpWindow->show();
     QStringList order;
     for (QWidget *w : m_app->windows->all()) {
         connect(platform::Translucency::of(w), &platform::Translucency::alphaBlendValueChanged, this,
                 [&order, w] { order << w->objectName(); });
     }
-    auto *track = child<platform::TsTrackBar>(form1(), "sTrackBar1");
+    auto *track = child<platform::SkinnedTrackBar>(mainWindow(), "sTrackBar1");
     track->setFocus();
     QTest::keyClick(track, Qt::Key_End);
     QCOMPARE(order, (QStringList{"Form1", "Form2", "Form3", "AboutBox", "Form5"}));
@@ -513,33 +513,33 @@ void Form1Test::trackBarSetsEveryWindowInOrder()
         QCOMPARE(platform::Translucency::of(w)->alphaBlendValue(), quint8(255));
 
     track->setPosition(100); // programmatic: not the player's move
-    QCOMPARE(platform::Translucency::of(m_app->windows->Form5)->alphaBlendValue(), quint8(255));
+    QCOMPARE(platform::Translucency::of(m_app->windows->helpWindow)->alphaBlendValue(), quint8(255));
     QTest::keyClick(track, Qt::Key_Left);
     for (QWidget *w : m_app->windows->all())
         QCOMPARE(platform::Translucency::of(w)->alphaBlendValue(), quint8(99));
     // A hidden window shows at the level it was given.
-    QVERIFY(!m_app->windows->AboutBox->isVisible());
-    child<QAction>(form1(), "N15")->trigger();
-    QCOMPARE(platform::Translucency::of(m_app->windows->AboutBox)->alphaBlendValue(), quint8(99));
+    QVERIFY(!m_app->windows->aboutWindow->isVisible());
+    child<QAction>(mainWindow(), "N15")->trigger();
+    QCOMPARE(platform::Translucency::of(m_app->windows->aboutWindow)->alphaBlendValue(), quint8(99));
     QTest::keyClick(track, Qt::Key_Home);
     for (QWidget *w : m_app->windows->all())
         QCOMPARE(platform::Translucency::of(w)->alphaBlendValue(), quint8(0));
 }
 
-void Form1Test::trackBarEndsFadeIn()
+void MainWindowTest::trackBarEndsFadeIn()
 {
-    form1()->show();
-    QTRY_VERIFY(platform::Translucency::of(form1())->alphaBlendValue() >= 20);
-    QVERIFY(form1()->fade()->isFadingIn());
-    auto *track = child<platform::TsTrackBar>(form1(), "sTrackBar1");
+    mainWindow()->show();
+    QTRY_VERIFY(platform::Translucency::of(mainWindow())->alphaBlendValue() >= 20);
+    QVERIFY(mainWindow()->fade()->isFadingIn());
+    auto *track = child<platform::SkinnedTrackBar>(mainWindow(), "sTrackBar1");
     track->setFocus();
     QTest::keyClick(track, Qt::Key_Right); // 241: would wrap through 0 if the fade went on
-    QVERIFY(!form1()->fade()->isFadingIn());
+    QVERIFY(!mainWindow()->fade()->isFadingIn());
     QTest::qWait(60);
-    QCOMPARE(platform::Translucency::of(form1())->alphaBlendValue(), quint8(241));
+    QCOMPARE(platform::Translucency::of(mainWindow())->alphaBlendValue(), quint8(241));
 }
 
-void Form1Test::dragByBackground_data()
+void MainWindowTest::dragByBackground_data()
 {
     QTest::addColumn<Qt::MouseButton>("button");
     QTest::newRow("left") << Qt::LeftButton;
@@ -547,60 +547,60 @@ void Form1Test::dragByBackground_data()
     QTest::newRow("middle") << Qt::MiddleButton;
 }
 
-void Form1Test::dragByBackground()
+void MainWindowTest::dragByBackground()
 {
     QFETCH(Qt::MouseButton, button);
-    form1()->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form1()));
-    const QPoint start = form1()->pos();
+    mainWindow()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(mainWindow()));
+    const QPoint start = mainWindow()->pos();
     const QPoint background(5, 5); // free client area, left of the score box
     QVERIFY(!client()->childAt(background));
     QTest::mousePress(client(), button, {}, background);
-    QVERIFY(form1()->drag()->dragging());
-    QCOMPARE(form1()->drag()->dragPoint(), client()->mapTo(form1(), background));
+    QVERIFY(mainWindow()->drag()->dragging());
+    QCOMPARE(mainWindow()->drag()->dragPoint(), client()->mapTo(mainWindow(), background));
     QTest::mouseMove(client(), background + QPoint(30, 12));
-    QTRY_COMPARE(form1()->pos(), start + QPoint(30, 12));
+    QTRY_COMPARE(mainWindow()->pos(), start + QPoint(30, 12));
     QTest::mouseRelease(client(), button, {}, background + QPoint(30, 12));
-    QVERIFY(!form1()->drag()->dragging());
+    QVERIFY(!mainWindow()->drag()->dragging());
     QTest::mouseMove(client(), background + QPoint(60, 60));
     QTest::qWait(20);
-    QCOMPARE(form1()->pos(), start + QPoint(30, 12));
+    QCOMPARE(mainWindow()->pos(), start + QPoint(30, 12));
 }
 
-void Form1Test::dragOnControlMovesNothing()
+void MainWindowTest::dragOnControlMovesNothing()
 {
-    form1()->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form1()));
-    const QPoint start = form1()->pos();
+    mainWindow()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(mainWindow()));
+    const QPoint start = mainWindow()->pos();
     for (const char *name : {"sLabel1", "sLabel3", "sGroupBox1"}) {
-        auto *control = child<QWidget>(form1(), name);
+        auto *control = child<QWidget>(mainWindow(), name);
         QTest::mousePress(control, Qt::LeftButton, {}, QPoint(2, 2));
-        QVERIFY2(!form1()->drag()->dragging(), name);
+        QVERIFY2(!mainWindow()->drag()->dragging(), name);
         QTest::mouseMove(control, QPoint(40, 40));
         QTest::mouseRelease(control, Qt::LeftButton, {}, QPoint(40, 40));
-        QCOMPARE(form1()->pos(), start);
+        QCOMPARE(mainWindow()->pos(), start);
     }
     // The Help window has no background drag at all.
-    QVERIFY(!m_app->windows->Form5->findChild<platform::BackgroundDrag *>());
-    QVERIFY(m_app->windows->Form2->findChild<platform::BackgroundDrag *>());
-    QVERIFY(m_app->windows->AboutBox->findChild<platform::BackgroundDrag *>());
+    QVERIFY(!m_app->windows->helpWindow->findChild<platform::BackgroundDrag *>());
+    QVERIFY(m_app->windows->basicWindow->findChild<platform::BackgroundDrag *>());
+    QVERIFY(m_app->windows->aboutWindow->findChild<platform::BackgroundDrag *>());
 }
 
-void Form1Test::minimiseWithoutTrayHostStaysReachable()
+void MainWindowTest::minimiseWithoutTrayHostStaysReachable()
 {
     // Offscreen there is no notification area: minimising must not hide the
     // window where nothing could bring it back.
-    QVERIFY(!form1()->trayIcon()->hostAvailable());
-    form1()->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form1()));
-    form1()->showMinimized();
+    QVERIFY(!mainWindow()->trayIcon()->hostAvailable());
+    mainWindow()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(mainWindow()));
+    mainWindow()->showMinimized();
     QTest::qWait(20);
-    QVERIFY(form1()->isVisible());
-    QVERIFY(!form1()->trayIcon()->isInTray());
-    form1()->trayIcon()->showMainWindow();
-    QVERIFY(!form1()->isMinimized());
-    QVERIFY(form1()->isVisible());
+    QVERIFY(mainWindow()->isVisible());
+    QVERIFY(!mainWindow()->trayIcon()->isInTray());
+    mainWindow()->trayIcon()->showMainWindow();
+    QVERIFY(!mainWindow()->isMinimized());
+    QVERIFY(mainWindow()->isVisible());
 }
 
-QTEST_MAIN(Form1Test)
-#include "Form1Test.moc"
+QTEST_MAIN(MainWindowTest)
+#include "MainWindowTest.moc"

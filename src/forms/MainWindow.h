@@ -16,10 +16,10 @@ class BackgroundDrag;
 class SkinManager;
 class Translucency;
 class TrayIcon;
-class TsBitBtn;
-class TsGroupBox;
-class TsLabel;
-class TsTrackBar;
+class SkinnedButton;
+class SkinnedGroupBox;
+class SkinnedLabel;
+class SkinnedTrackBar;
 class WindowFade;
 } // namespace vornal::platform
 
@@ -28,15 +28,15 @@ namespace vornal::forms {
 // The main window: score box, reset and Help buttons, translucency track
 // bar, the profession menu and the tray icon. It fades in when it is
 // created and out when it closes; closing it ends the program.
-class TForm1 : public QMainWindow, private GameObserver {
+class MainWindow : public QMainWindow, private GameObserver {
     Q_OBJECT
 public:
-    explicit TForm1(WindowSetAccess windows, QWidget *parent = nullptr);
-    ~TForm1() override;
+    explicit MainWindow(WindowSetAccess windows, QWidget *parent = nullptr);
+    ~MainWindow() override;
 
     platform::Translucency *translucency() const { return m_translucency; }
     platform::WindowFade *fade() const { return m_fade; }
-    platform::TrayIcon *trayIcon() const { return CoolTrayIcon1; }
+    platform::TrayIcon *trayIcon() const { return m_trayIcon; }
     platform::BackgroundDrag *drag() const { return m_drag; }
 
     // The tray icon with its menu, and the window icon. Nothing the first
@@ -47,12 +47,12 @@ public:
     void createWindowIcon();
 
     // Handlers, named after the events they serve.
-    void sTrackBar1Change();
-    void sBitBtn1Click();
-    void sBitBtn2Click();
-    void N15Click();
-    void N19Click();
-    void CoolTrayIcon1DblClick();
+    void onOpacityChanged();
+    void onResetClicked();
+    void onHelpClicked();
+    void onAboutTriggered();
+    void onExitTriggered();
+    void onTrayIconActivated();
 
 signals:
     // The fade-out is over and the program should end.
@@ -69,23 +69,23 @@ private:
     void createMenus();
     void createControls();
     void createTray(std::function<QList<QWidget *>()> companions);
-    void FormCreate();
+    void enableMinimizeToTray();
 
     // The only way to the game and the other windows: see WindowSetAccess.
     WindowSetAccess m_windows;
 
-    QMenuBar *MainMenu1 = nullptr;
-    platform::SkinManager *sSkinManager1 = nullptr;
-    platform::TsGroupBox *sGroupBox1 = nullptr;
-    platform::TsLabel *sLabel1 = nullptr;
-    platform::TsBitBtn *sBitBtn1 = nullptr;
-    platform::TsLabel *sLabel2 = nullptr;
-    platform::TrayIcon *CoolTrayIcon1 = nullptr;
-    QMenu *PopupMenu1 = nullptr;
-    platform::TsLabel *sLabel3 = nullptr;
-    platform::TsBitBtn *sBitBtn2 = nullptr;
-    platform::TsGroupBox *sGroupBox2 = nullptr;
-    platform::TsTrackBar *sTrackBar1 = nullptr;
+    QMenuBar *m_menuBar = nullptr;
+    platform::SkinManager *m_skinManager = nullptr;
+    platform::SkinnedGroupBox *m_scoreBox = nullptr;
+    platform::SkinnedLabel *m_scoreLabel = nullptr;
+    platform::SkinnedButton *m_resetButton = nullptr;
+    platform::SkinnedLabel *m_resetHintLabel = nullptr;
+    platform::TrayIcon *m_trayIcon = nullptr;
+    QMenu *m_trayMenu = nullptr;
+    platform::SkinnedLabel *m_instructionsLabel = nullptr;
+    platform::SkinnedButton *m_helpButton = nullptr;
+    platform::SkinnedGroupBox *m_opacityBox = nullptr;
+    platform::SkinnedTrackBar *m_opacitySlider = nullptr;
 
     platform::Translucency *m_translucency = nullptr;
     platform::WindowFade *m_fade = nullptr;

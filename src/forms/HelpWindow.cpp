@@ -1,11 +1,11 @@
-#include "TForm5.h"
+#include "HelpWindow.h"
 
 #include "FrameWatch.h"
 
 #include "Fonts.h"
 #include "SkinManager.h"
+#include "SkinnedLabel.h"
 #include "Translucency.h"
-#include "TsLabel.h"
 #include "WindowPlacement.h"
 #include "WindowSystem.h"
 
@@ -15,7 +15,7 @@ namespace {
 const QRect kOuter(244, 376, 622, 171);
 }
 
-TForm5::TForm5()
+HelpWindow::HelpWindow()
     : QWidget(nullptr, Qt::Window)
 {
     setObjectName(QStringLiteral("Form5"));
@@ -32,16 +32,16 @@ TForm5::TForm5()
         resize(kOuter.size() - frame);
     });
 
-    sLabel1 = new platform::TsLabel(this);
-    sLabel1->setObjectName(QStringLiteral("sLabel1"));
-    sLabel1->setFont(platform::fonts::msSansSerif(13));
-    QPalette labelPalette = sLabel1->palette();
+    m_helpText = new platform::SkinnedLabel(this);
+    m_helpText->setObjectName(QStringLiteral("sLabel1"));
+    m_helpText->setFont(platform::fonts::msSansSerif(13));
+    QPalette labelPalette = m_helpText->palette();
     labelPalette.setColor(QPalette::WindowText, platform::SkinManager::look().text);
-    sLabel1->setPalette(labelPalette);
-    sLabel1->setLineHeight(16);
-    sLabel1->move(8, 24);
+    m_helpText->setPalette(labelPalette);
+    m_helpText->setLineHeight(16);
+    m_helpText->move(8, 24);
     // The misspellings are the game's own.
-    sLabel1->setCaption(QStringLiteral(
+    m_helpText->setCaption(QStringLiteral(
         "Эта программа предназначена для того чтобы проверить ваши знания в оборудовании\n"
         "\n"
         "Чтобы узнать ПОЛНУЮ характеристику оборудования, нужно навести курсор на название\n"

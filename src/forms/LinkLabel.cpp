@@ -1,4 +1,4 @@
-#include "HyperLink.h"
+#include "LinkLabel.h"
 
 #include "Fonts.h"
 #include "SkinManager.h"
@@ -66,7 +66,7 @@ bool openOnDesktop(const QUrl &url)
 
 } // namespace
 
-THyperLink::THyperLink(QWidget *parent)
+LinkLabel::LinkLabel(QWidget *parent)
     : QLabel(parent)
     , m_opener(openOnDesktop)
 {
@@ -81,54 +81,54 @@ THyperLink::THyperLink(QWidget *parent)
     setFocusPolicy(Qt::NoFocus);
 }
 
-void THyperLink::setCaption(const QString &caption)
+void LinkLabel::setCaption(const QString &caption)
 {
     setText(caption);
     resize(sizeHint());
 }
 
-void THyperLink::setUnderline(bool on)
+void LinkLabel::setUnderline(bool on)
 {
     QFont f = font();
     f.setUnderline(on);
     setFont(f);
 }
 
-void THyperLink::enterEvent(QEnterEvent *event)
+void LinkLabel::enterEvent(QEnterEvent *event)
 {
     QLabel::enterEvent(event);
     setCursor(Qt::PointingHandCursor);
     setUnderline(true);
-    emit OnMouseEnter();
+    emit mouseEntered();
 }
 
-void THyperLink::leaveEvent(QEvent *event)
+void LinkLabel::leaveEvent(QEvent *event)
 {
     QLabel::leaveEvent(event);
     setCursor(Qt::ArrowCursor);
     setUnderline(false);
-    emit OnMouseLeave();
+    emit mouseLeft();
 }
 
-void THyperLink::mousePressEvent(QMouseEvent *event)
+void LinkLabel::mousePressEvent(QMouseEvent *event)
 {
     m_pressed = event->button() == Qt::LeftButton;
     event->accept();
 }
 
-void THyperLink::mouseReleaseEvent(QMouseEvent *event)
+void LinkLabel::mouseReleaseEvent(QMouseEvent *event)
 {
     const bool click = m_pressed && event->button() == Qt::LeftButton &&
                        rect().contains(event->position().toPoint());
     m_pressed = false;
     event->accept();
     if (click) {
-        emit OnClick();
+        emit clicked();
         openDestination();
     }
 }
 
-void THyperLink::openDestination()
+void LinkLabel::openDestination()
 {
     // Only a well-formed web address goes out, and never through a shell.
     const QUrl url(m_destination, QUrl::StrictMode);

@@ -1,10 +1,10 @@
-#include "TsCheckBox.h"
+#include "SkinnedCheckBox.h"
 
 #include "AccessibleWindows.h"
 
 namespace vornal::platform {
 
-TsCheckBox::TsCheckBox(const QString &caption, QWidget *parent)
+SkinnedCheckBox::SkinnedCheckBox(const QString &caption, QWidget *parent)
     : QCheckBox(caption, parent)
 {
     setTristate(false);
@@ -13,7 +13,7 @@ TsCheckBox::TsCheckBox(const QString &caption, QWidget *parent)
         // Before the click runs: a pick moves the focus on, and a screen
         // reader must hear "checked" while the box still has it.
         tellCheckedStateNow(this);
-        emit checkClick(checked);
+        emit checkToggled(checked);
     });
     resize(sizeHint());
 }

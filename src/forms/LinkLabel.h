@@ -11,12 +11,12 @@ namespace vornal::forms {
 // A label that looks like a web link and opens its destination when
 // clicked: bold blue at rest, underlined with the hand cursor while the
 // pointer is over it.
-class THyperLink : public QLabel {
+class LinkLabel : public QLabel {
     Q_OBJECT
 public:
     using Opener = std::function<bool(const QUrl &)>;
 
-    explicit THyperLink(QWidget *parent = nullptr);
+    explicit LinkLabel(QWidget *parent = nullptr);
 
     QString destination() const { return m_destination; }
     void setDestination(const QString &destination) { m_destination = destination; }
@@ -26,9 +26,9 @@ public:
     void setOpener(Opener opener) { m_opener = std::move(opener); }
 
 signals:
-    void OnMouseEnter();
-    void OnMouseLeave();
-    void OnClick();
+    void mouseEntered();
+    void mouseLeft();
+    void clicked();
 
 protected:
     void enterEvent(QEnterEvent *event) override;

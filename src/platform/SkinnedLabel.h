@@ -9,16 +9,16 @@ namespace vornal::platform {
 // Skinned label. Plain text only; with auto size on (the default) it
 // sizes itself to its caption, growing to the right and down. Final: the
 // constructor sizes it by its own sizeHint().
-class TsLabel final : public QLabel {
+class SkinnedLabel final : public QLabel {
     Q_OBJECT
 public:
     // Automatic: a left press on the label starts a drag operation.
     enum class DragMode { Manual, Automatic };
     // Runs the drag an automatic press starts.
-    using DragRunner = std::function<void(TsLabel *label)>;
+    using DragRunner = std::function<void(SkinnedLabel *label)>;
 
-    explicit TsLabel(QWidget *parent = nullptr);
-    TsLabel(const QString &caption, QWidget *parent = nullptr);
+    explicit SkinnedLabel(QWidget *parent = nullptr);
+    SkinnedLabel(const QString &caption, QWidget *parent = nullptr);
 
     void setCaption(const QString &caption);
     QString caption() const { return text(); }

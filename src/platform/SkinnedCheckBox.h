@@ -6,15 +6,15 @@ namespace vornal::platform {
 
 // Skinned two-state check box that sizes itself to its caption. click()
 // fires on every change of the check state, whoever makes it (the player or
-// setChecked), once, after the new state is stored (checkClick); setting the current
+// setChecked), once, after the new state is stored (checkToggled); setting the current
 // state again fires nothing. This is what the game rules rely on.
-class TsCheckBox : public QCheckBox {
+class SkinnedCheckBox : public QCheckBox {
     Q_OBJECT
 public:
-    explicit TsCheckBox(const QString &caption, QWidget *parent = nullptr);
+    explicit SkinnedCheckBox(const QString &caption, QWidget *parent = nullptr);
 
 signals:
-    void checkClick(bool checked);
+    void checkToggled(bool checked);
 };
 
 } // namespace vornal::platform

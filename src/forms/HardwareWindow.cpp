@@ -1,4 +1,4 @@
-#include "HardwareForm.h"
+#include "HardwareWindow.h"
 
 #include "Catalog.h"
 #include "Game.h"
@@ -7,11 +7,11 @@
 #include "BackgroundDrag.h"
 #include "Fonts.h"
 #include "SkinManager.h"
+#include "SkinnedCheckBox.h"
+#include "SkinnedGroupBox.h"
+#include "SkinnedLabel.h"
 #include "Strings.h"
 #include "Translucency.h"
-#include "TsCheckBox.h"
-#include "TsGroupBox.h"
-#include "TsLabel.h"
 #include "WindowPlacement.h"
 
 namespace vornal::forms {
@@ -38,8 +38,8 @@ QString literalCaption(std::string_view text)
 
 } // namespace
 
-HardwareForm::HardwareForm(Game &game, HardwareSet set, const char *objectName,
-                           QPoint position, int clientHeight)
+HardwareWindow::HardwareWindow(Game &game, HardwareSet set, const char *objectName,
+                               QPoint position, int clientHeight)
     : QWidget(nullptr, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowCloseButtonHint)
     , m_game(game)
@@ -54,22 +54,22 @@ HardwareForm::HardwareForm(Game &game, HardwareSet set, const char *objectName,
     QWidget *previous = nullptr;
     for (int k = 1; k <= kCategoriesPerSet; ++k) {
         const catalog::CategoryInfo category = catalog::category(set, k);
-        auto *box = new platform::TsGroupBox(literalCaption(category.caption), this);
+        auto *box = new platform::SkinnedGroupBox(literalCaption(category.caption), this);
         box->setObjectName(QString::fromStdString(category.groupBoxName));
         box->setGeometry(kGroupBoxLeft + catalog::kCategoryPitch * (k - 1), 32, kGroupBoxWidth, 281);
         m_groupBoxes[static_cast<std::size_t>(k - 1)] = box;
 
         for (int n = category.firstItem; n <= category.lastItem; ++n) {
             const catalog::ItemInfo item = catalog::item(set, n);
-            auto *check = new platform::TsCheckBox(literalCaption(item.caption), box);
+            auto *check = new platform::SkinnedCheckBox(literalCaption(item.caption), box);
             check->setObjectName(QString::fromStdString(item.checkBoxName));
             check->setToolTip(qs(item.hint));
             check->setAccessibleName(qs(item.caption));
             check->setAccessibleDescription(qs(item.hint));
             check->move(8, 24 + 24 * (item.row - 1));
             check->resize(check->sizeHint().width(), 19);
-            connect(check, &platform::TsCheckBox::checkClick, this,
-                    [this, n](bool checked) { sCheckBoxClick(n, checked); });
+            connect(check, &platform::SkinnedCheckBox::checkToggled, this,
+                    [this, n](bool checked) { onCheckBoxToggled(n, checked); });
             if (previous)
                 setTabOrder(previous, check);
             previous = check;
@@ -77,18 +77,18 @@ HardwareForm::HardwareForm(Game &game, HardwareSet set, const char *objectName,
         }
     }
 
-    sLabel1 = new platform::TsLabel(this);
-    sLabel1->setObjectName(QStringLiteral("sLabel1"));
-    sLabel1->setAutoSize(false);
-    sLabel1->setGeometry(0, 320, kStatusLineWidth, 25);
-    sLabel1->setAlignment(Qt::AlignCenter);
-    sLabel1->setLayoutDirection(Qt::LeftToRight);
-    sLabel1->setFont(platform::fonts::arialUnicode(13));
-    QPalette statusPalette = sLabel1->palette();
+    m_statusLabel = new platform::SkinnedLabel(this);
+    m_statusLabel->setObjectName(QStringLiteral("sLabel1"));
+    m_statusLabel->setAutoSize(false);
+    m_statusLabel->setGeometry(0, 320, kStatusLineWidth, 25);
+    m_statusLabel->setAlignment(Qt::AlignCenter);
+    m_statusLabel->setLayoutDirection(Qt::LeftToRight);
+    m_statusLabel->setFont(platform::fonts::arialUnicode(13));
+    QPalette statusPalette = m_statusLabel->palette();
     statusPalette.setColor(QPalette::WindowText, platform::SkinManager::look().text);
-    sLabel1->setPalette(statusPalette);
-    sLabel1->setCaption(QStringLiteral("sLabel1"));
-    sLabel1->setDragMode(platform::TsLabel::DragMode::Automatic);
+    m_statusLabel->setPalette(statusPalette);
+    m_statusLabel->setCaption(QStringLiteral("sLabel1"));
+    m_statusLabel->setDragMode(platform::SkinnedLabel::DragMode::Automatic);
 
     m_translucency = new platform::Translucency(this, platform::kFadedInLevel);
     m_drag = new platform::BackgroundDrag(this, this);
@@ -96,51 +96,51 @@ HardwareForm::HardwareForm(Game &game, HardwareSet set, const char *objectName,
     m_game.addObserver(this);
 }
 
-HardwareForm::~HardwareForm()
+HardwareWindow::~HardwareWindow()
 {
     m_game.removeObserver(this);
 }
 
-platform::TsCheckBox *HardwareForm::checkBox(int n) const
+platform::SkinnedCheckBox *HardwareWindow::checkBox(int n) const
 {
     catalog::checkItemNumber(n);
     return m_checkBoxes[static_cast<std::size_t>(n - 1)];
 }
 
-platform::TsGroupBox *HardwareForm::groupBox(int k) const
+platform::SkinnedGroupBox *HardwareWindow::groupBox(int k) const
 {
     catalog::checkCategoryNumber(k);
     return m_groupBoxes[static_cast<std::size_t>(k - 1)];
 }
 
-void HardwareForm::sCheckBoxClick(int n, bool checked)
+void HardwareWindow::onCheckBoxToggled(int n, bool checked)
 {
     // The box has its new state already; the game follows and runs the pick.
     m_game.setChecked(m_set, n, checked);
 }
 
-void HardwareForm::itemCheckedChanged(HardwareSet set, int n, bool checked)
+void HardwareWindow::itemCheckedChanged(HardwareSet set, int n, bool checked)
 {
     if (set == m_set)
         checkBox(n)->setChecked(checked);
 }
 
-void HardwareForm::itemEnabledChanged(HardwareSet set, int n, bool enabled)
+void HardwareWindow::itemEnabledChanged(HardwareSet set, int n, bool enabled)
 {
     if (set == m_set)
         checkBox(n)->setEnabled(enabled);
 }
 
-void HardwareForm::windowShowRequested(HardwareSet set)
+void HardwareWindow::windowShowRequested(HardwareSet set)
 {
     if (set == m_set)
         showWindow(this);
 }
 
-void HardwareForm::statusChanged(HardwareSet set, std::string_view message)
+void HardwareWindow::statusChanged(HardwareSet set, std::string_view message)
 {
     if (set == m_set)
-        sLabel1->setCaption(qs(message));
+        m_statusLabel->setCaption(qs(message));
 }
 
 } // namespace vornal::forms

@@ -1,0 +1,16 @@
+#include "BasicHardwareWindow.h"
+
+#include "HintManager.h"
+#include "SkinnedLabel.h"
+
+namespace vornal::forms {
+
+BasicHardwareWindow::BasicHardwareWindow(Game &game)
+    : HardwareWindow(game, HardwareSet::Basic, "Form2", {241, 337}, 346)
+{
+    statusLabel()->setToolTip(QStringLiteral("Lo"));
+    setProperty("showHint", true);
+    m_hintManager = new platform::HintManager(this);
+}
+
+} // namespace vornal::forms
