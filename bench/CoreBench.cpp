@@ -20,8 +20,14 @@ namespace {
 class SinkObserver : public GameObserver {
 public:
     void scoreChanged(std::int32_t score) override { benchmark::DoNotOptimize(m_last = score); }
-    void itemCheckedChanged(HardwareSet /*unused*/, int n, bool /*unused*/) override { benchmark::DoNotOptimize(m_last = n); }
-    void itemEnabledChanged(HardwareSet /*unused*/, int n, bool /*unused*/) override { benchmark::DoNotOptimize(m_last = n); }
+    void itemCheckedChanged(HardwareSet /*unused*/, int n, bool /*unused*/) override
+    {
+        benchmark::DoNotOptimize(m_last = n);
+    }
+    void itemEnabledChanged(HardwareSet /*unused*/, int n, bool /*unused*/) override
+    {
+        benchmark::DoNotOptimize(m_last = n);
+    }
     void pointsLoaded(HardwareSet set) override { benchmark::DoNotOptimize(m_last = setIndex(set)); }
     void statusChanged(HardwareSet /*unused*/, std::string_view message) override
     {
@@ -32,7 +38,10 @@ private:
     int m_last = 0;
 };
 
-HardwareSet setArg(std::int64_t a) { return a == 0 ? HardwareSet::Basic : HardwareSet::Additional; }
+HardwareSet setArg(std::int64_t a)
+{
+    return a == 0 ? HardwareSet::Basic : HardwareSet::Additional;
+}
 
 // Every pick and reset changes the game for good, so each iteration takes
 // the next game of a pool; putting the pool back (refill) is left out of the
@@ -128,7 +137,13 @@ void BM_ResetPress(benchmark::State &state)
 {
     const int picked = int(state.range(0));
     const auto pick = [picked](Game &game) { pickCategories(game, picked); };
-    GamePool pool(int(state.range(1)), [pick](Game &game) { loadTables(game); pick(game); }, pick);
+    GamePool pool(
+        int(state.range(1)),
+        [pick](Game &game) {
+            loadTables(game);
+            pick(game);
+        },
+        pick);
     for (auto _ : state) {
         Game &game = pool.next(state);
         game.resetScore();

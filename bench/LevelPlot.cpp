@@ -70,7 +70,7 @@ double niceStep(double span)
 
 class Panel {
 public:
-    Panel(QPainter &p, QRect area, double xMax, const QString& title, const QString& xLabel)
+    Panel(QPainter &p, QRect area, double xMax, const QString &title, const QString &xLabel)
         : m_p(p)
         , m_plot(area.adjusted(60, 40, -20, -50))
         , m_xMax(xMax)
@@ -92,8 +92,8 @@ public:
         const double xStep = niceStep(xMax);
         for (int i = 0; i * xStep <= xMax + 1e-9; ++i) {
             const double x = i * xStep;
-            grid(QPointF(toX(x), m_plot.top()), QPointF(toX(x), m_plot.bottom()),
-                 QString::number(x), QRectF(toX(x) - 30, m_plot.bottom() + 4, 60, 18), Qt::AlignCenter);
+            grid(QPointF(toX(x), m_plot.top()), QPointF(toX(x), m_plot.bottom()), QString::number(x),
+                 QRectF(toX(x) - 30, m_plot.bottom() + 4, 60, 18), Qt::AlignCenter);
         }
         for (int y = 0; y <= 240; y += 40)
             grid(QPointF(m_plot.left(), toY(y)), QPointF(m_plot.right(), toY(y)), QString::number(y),

@@ -15,10 +15,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cinttypes>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
@@ -26,18 +28,14 @@
 #include <map>
 #include <optional>
 #include <poll.h>
-#include <csignal>
 #include <spawn.h>
 #include <sstream>
 #include <string>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
-#include <ctime>
 #include <unistd.h>
 #include <vector>
-
-
 
 namespace {
 
@@ -61,7 +59,7 @@ struct Options {
     std::string title;
     int settleMs = 1000;
     int idleMs = 0;
-    std::string attach;        // shell command run during a second idle span; {pid} is replaced
+    std::string attach; // shell command run during a second idle span; {pid} is replaced
     int hints = 0;
     std::string samplesPath;
     std::string logPath = "/dev/null";
@@ -149,9 +147,9 @@ long statusField(const std::string &status, const char *key)
 }
 
 struct CpuUse {
-    std::int64_t runNs = 0;       // schedstat: time on a CPU, all threads
-    long ticks = 0;               // utime + stime of the process, in clock ticks
-    long voluntary = 0;           // context switches, all threads: each is a wake-up from a wait
+    std::int64_t runNs = 0; // schedstat: time on a CPU, all threads
+    long ticks = 0;         // utime + stime of the process, in clock ticks
+    long voluntary = 0;     // context switches, all threads: each is a wake-up from a wait
     long involuntary = 0;
     int threads = 0;
 };
@@ -215,8 +213,8 @@ struct LevelSample {
 
 // One change of the level property as the server reported it.
 struct LevelChange {
-    std::int64_t t;           // when it reached us
-    std::uint32_t serverMs;   // when the server made it: its clock is CLOCK_MONOTONIC in ms
+    std::int64_t t;         // when it reached us
+    std::uint32_t serverMs; // when the server made it: its clock is CLOCK_MONOTONIC in ms
     bool deleted;
 };
 
@@ -270,10 +268,7 @@ public:
         return it == m_levels.end() ? std::vector<LevelSample>{} : it->second;
     }
 
-    void sync()
-    {
-        std::free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr));
-    }
+    void sync() { std::free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr)); }
 
     // Handles events until done() holds or the deadline passes; true if done.
     bool pump(std::int64_t deadline, const std::function<bool()> &done)
@@ -345,7 +340,8 @@ private:
             xcb_get_property_reply(m_c, xcb_get_property(m_c, 0, w, property, type, 0, 256), nullptr);
         std::string s;
         if (r) {
-            s.assign(static_cast<const char *>(xcb_get_property_value(r)), std::size_t(xcb_get_property_value_length(r)));
+            s.assign(static_cast<const char *>(xcb_get_property_value(r)),
+                     std::size_t(xcb_get_property_value_length(r)));
             std::free(r);
         }
         return s;
@@ -375,12 +371,13 @@ private:
 
     void recordLevel(xcb_window_t w, std::int64_t t)
     {
-        xcb_get_property_reply_t *r = xcb_get_property_reply(
-            m_c, xcb_get_property(m_c, 0, w, m_opacity, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+        xcb_get_property_reply_t *r =
+            xcb_get_property_reply(m_c, xcb_get_property(m_c, 0, w, m_opacity, XCB_ATOM_CARDINAL, 0, 1), nullptr);
         if (!r)
             return; // the window is gone
         const bool present = r->format == 32 && xcb_get_property_value_length(r) >= 4;
-        const int level = present ? int(*static_cast<const std::uint32_t *>(xcb_get_property_value(r)) / kLevelUnit) : 255;
+        const int level =
+            present ? int(*static_cast<const std::uint32_t *>(xcb_get_property_value(r)) / kLevelUnit) : 255;
         std::free(r);
         auto &samples = m_levels[w];
         if (samples.empty() || samples.back().level != level)
@@ -497,8 +494,7 @@ public:
     PaintPoller(xcb_window_t window, std::int64_t limitNs)
         : m_window(window)
         , m_thread([this, limitNs] { run(limitNs); })
-    {
-    }
+    { }
     ~PaintPoller() { stop(); }
 
     void stop()
@@ -582,7 +578,10 @@ private:
     std::thread m_thread;
 };
 
-void printKey(const char *key, std::int64_t value) { std::printf("%s %" PRId64 "\n", key, value); }
+void printKey(const char *key, std::int64_t value)
+{
+    std::printf("%s %" PRId64 "\n", key, value);
+}
 
 void runCommand(const std::string &shell)
 {
@@ -646,8 +645,8 @@ std::optional<xcb_window_t> openBasicHardware(Watcher &w)
         return std::nullopt;
     const std::size_t from = w.maps().size();
     click(writer->x + 30, writer->y + 12);
-    const auto form = waitMap(w, from, nowNs() + 3000 * kMs,
-                              [](const MapEvent &e) { return e.title == "Основное железо"; });
+    const auto form =
+        waitMap(w, from, nowNs() + 3000 * kMs, [](const MapEvent &e) { return e.title == "Основное железо"; });
     if (!form)
         return std::nullopt;
     return form->window;
@@ -755,9 +754,8 @@ int main(int argc, char **argv)
             const std::size_t from = w.maps().size();
             const std::int64_t moved =
                 w.warp(form->x + 8 + 168 * (k - 1) + 8 + 16, form->y + 32 + 24 + 24 * (r - 1) + 9);
-            const auto hint = waitMap(w, from, moved + 3000 * kMs, [&](const MapEvent &e) {
-                return e.overrideRedirect && e.window != *form2;
-            });
+            const auto hint = waitMap(w, from, moved + 3000 * kMs,
+                                      [&](const MapEvent &e) { return e.overrideRedirect && e.window != *form2; });
             if (!hint) {
                 std::fprintf(stderr, "vornal_probe: no hint appeared\n");
                 return finish(1);
@@ -792,7 +790,8 @@ int main(int argc, char **argv)
 
     if (!o.samplesPath.empty()) {
         std::ofstream out(o.samplesPath);
-        out << "# t_ns_from_start level phase; fade-in levels read back, fade-out levels by count at server time (ms)\n";
+        out << "# t_ns_from_start level phase; fade-in levels read back, fade-out levels by count at server time "
+               "(ms)\n";
         for (const LevelSample &s : w.levels())
             out << s.t - t0 << ' ' << s.level << " in\n";
         for (const LevelSample &s : fadeOut)

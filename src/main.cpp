@@ -71,8 +71,8 @@ int main(int argc, char *argv[])
     // A request to terminate closes the main window the ordinary way: it
     // fades out and the program ends with code 0.
     vornal::platform::TerminationSignals termination;
-    QObject::connect(&termination, &vornal::platform::TerminationSignals::terminationRequested,
-                     windows.mainWindow, &QWidget::close);
+    QObject::connect(&termination, &vornal::platform::TerminationSignals::terminationRequested, windows.mainWindow,
+                     &QWidget::close);
     if (vornal::platform::terminationSignalReceived())
         return 0;
     vornal::forms::showWindow(windows.mainWindow);

@@ -18,8 +18,7 @@ const SetInfo kSets[kSetCount] = {
 void checkItemNumber(int n)
 {
     if (n < 1 || n > kItemsPerSet)
-        throw std::out_of_range("item number " + std::to_string(n) + " is outside 1.." +
-                                std::to_string(kItemsPerSet));
+        throw std::out_of_range("item number " + std::to_string(n) + " is outside 1.." + std::to_string(kItemsPerSet));
 }
 
 void checkCategoryNumber(int k)
@@ -49,8 +48,7 @@ const SetInfo &setInfo(HardwareSet set)
 CategoryInfo category(HardwareSet set, int k)
 {
     checkCategoryNumber(k);
-    const auto &captions =
-        set == HardwareSet::Basic ? data::basicCategoryCaptions : data::additionalCategoryCaptions;
+    const auto &captions = set == HardwareSet::Basic ? data::basicCategoryCaptions : data::additionalCategoryCaptions;
     return {k, "sGroupBox" + std::to_string(k), captions[static_cast<std::size_t>(k - 1)],
             kItemsPerCategory * (k - 1) + 1, kItemsPerCategory * k};
 }
@@ -60,8 +58,7 @@ ItemInfo item(HardwareSet set, int n)
     checkItemNumber(n);
     const auto &items = set == HardwareSet::Basic ? data::basicItems : data::additionalItems;
     const auto &text = items[static_cast<std::size_t>(n - 1)];
-    return {n, "sCheckBox" + std::to_string(n), text.caption, text.hint, categoryOfItem(n),
-            rowOfItem(n)};
+    return {n, "sCheckBox" + std::to_string(n), text.caption, text.hint, categoryOfItem(n), rowOfItem(n)};
 }
 
 } // namespace vornal::catalog

@@ -19,26 +19,26 @@ inline constexpr int kCategoryPitch = 168;
 
 struct SetInfo {
     HardwareSet set;
-    std::string_view windowName;    // objectName of the set's window
+    std::string_view windowName; // objectName of the set's window
     std::string_view windowCaption;
-    std::string_view menuCaption;   // caption of the set's profession sub-command
+    std::string_view menuCaption; // caption of the set's profession sub-command
 };
 
 struct CategoryInfo {
-    int number;                     // k, 1..5, left to right
-    std::string groupBoxName;       // sGroupBox<k>
+    int number;               // k, 1..5, left to right
+    std::string groupBoxName; // sGroupBox<k>
     std::string_view caption;
-    int firstItem;                  // 10k - 9
-    int lastItem;                   // 10k
+    int firstItem; // 10k - 9
+    int lastItem;  // 10k
 };
 
 struct ItemInfo {
-    int number;                     // n, 1..50
-    std::string checkBoxName;       // sCheckBox<n>
+    int number;               // n, 1..50
+    std::string checkBoxName; // sCheckBox<n>
     std::string_view caption;
     std::string_view hint;
-    int category;                   // k = (n - 1) / 10 + 1
-    int row;                        // r = (n - 1) % 10 + 1, 1 at the top
+    int category; // k = (n - 1) / 10 + 1
+    int row;      // r = (n - 1) % 10 + 1, 1 at the top
 };
 
 const SetInfo &setInfo(HardwareSet set);

@@ -5,6 +5,9 @@
 
 namespace vornal::data {
 
+// The tables keep one item (caption, then hint) or one row of points per entry.
+// clang-format off
+
 const std::array<std::string_view, kCategoriesPerSet> basicCategoryCaptions = {
     " Процессоры ",
     " Оперативная память ",
@@ -351,4 +354,5 @@ const std::array<std::string_view, kProfessionCount> additionalMessages = {
     "Сейчас Вы выбираете дополнительное железо для программиста!",
 };
 
+// clang-format on
 } // namespace vornal::data

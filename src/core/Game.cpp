@@ -15,8 +15,7 @@ void Game::addObserver(GameObserver *observer)
 
 void Game::removeObserver(GameObserver *observer)
 {
-    m_observers.erase(std::remove(m_observers.begin(), m_observers.end(), observer),
-                      m_observers.end());
+    m_observers.erase(std::remove(m_observers.begin(), m_observers.end(), observer), m_observers.end());
 }
 
 Game::Item &Game::itemRef(HardwareSet set, int n)
@@ -31,9 +30,18 @@ const Game::Item &Game::itemRef(HardwareSet set, int n) const
     return m_sets[setIndex(set)].items[static_cast<std::size_t>(n - 1)];
 }
 
-std::int32_t Game::tag(HardwareSet set, int n) const { return itemRef(set, n).tag; }
-bool Game::isChecked(HardwareSet set, int n) const { return itemRef(set, n).checked; }
-bool Game::isEnabled(HardwareSet set, int n) const { return itemRef(set, n).enabled; }
+std::int32_t Game::tag(HardwareSet set, int n) const
+{
+    return itemRef(set, n).tag;
+}
+bool Game::isChecked(HardwareSet set, int n) const
+{
+    return itemRef(set, n).checked;
+}
+bool Game::isEnabled(HardwareSet set, int n) const
+{
+    return itemRef(set, n).enabled;
+}
 
 void Game::setScore(std::int32_t score)
 {

@@ -62,8 +62,7 @@ private:
     const Item &itemRef(HardwareSet set, int n) const;
     void setScore(std::int32_t score);
 
-    template <typename F>
-    void notify(F &&f)
+    template<typename F> void notify(F &&f)
     {
         // By index: an observer may add or remove observers while told.
         // NOLINTNEXTLINE(modernize-loop-convert)

@@ -14,14 +14,14 @@ class GameObserver {
 public:
     virtual ~GameObserver() = default;
 
-    virtual void scoreChanged(std::int32_t /*score*/) {}
-    virtual void itemCheckedChanged(HardwareSet /*set*/, int /*n*/, bool /*checked*/) {}
-    virtual void itemEnabledChanged(HardwareSet /*set*/, int /*n*/, bool /*enabled*/) {}
+    virtual void scoreChanged(std::int32_t /*score*/) { }
+    virtual void itemCheckedChanged(HardwareSet /*set*/, int /*n*/, bool /*checked*/) { }
+    virtual void itemEnabledChanged(HardwareSet /*set*/, int /*n*/, bool /*enabled*/) { }
     // A profession command asks for the set's window to be shown and raised.
-    virtual void windowShowRequested(HardwareSet /*set*/) {}
+    virtual void windowShowRequested(HardwareSet /*set*/) { }
     // All fifty points of the set were written.
-    virtual void pointsLoaded(HardwareSet /*set*/) {}
-    virtual void statusChanged(HardwareSet /*set*/, std::string_view /*message*/) {}
+    virtual void pointsLoaded(HardwareSet /*set*/) { }
+    virtual void statusChanged(HardwareSet /*set*/, std::string_view /*message*/) { }
 };
 
 } // namespace vornal

@@ -18,10 +18,15 @@ inline constexpr int kSetCount = 2;
 
 inline constexpr HardwareSet kAllSets[kSetCount] = {HardwareSet::Basic, HardwareSet::Additional};
 inline constexpr Profession kAllProfessions[kProfessionCount] = {
-    Profession::Writer, Profession::OfficeWorker, Profession::Animator, Profession::Dj,
-    Profession::Programmer};
+    Profession::Writer, Profession::OfficeWorker, Profession::Animator, Profession::Dj, Profession::Programmer};
 
-constexpr int setIndex(HardwareSet set) { return set == HardwareSet::Basic ? 0 : 1; }
-constexpr int professionIndex(Profession p) { return static_cast<int>(p); }
+constexpr int setIndex(HardwareSet set)
+{
+    return set == HardwareSet::Basic ? 0 : 1;
+}
+constexpr int professionIndex(Profession p)
+{
+    return static_cast<int>(p);
+}
 
 } // namespace vornal

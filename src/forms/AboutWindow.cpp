@@ -21,8 +21,7 @@
 namespace vornal::forms {
 
 AboutWindow::AboutWindow()
-    : QWidget(nullptr, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                           Qt::WindowCloseButtonHint)
+    : QWidget(nullptr, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("AboutBox"));
     setWindowTitle(QStringLiteral("О программе"));
@@ -44,10 +43,11 @@ AboutWindow::AboutWindow()
     m_productLabel = makeLabel("sLabel1", 24, QStringLiteral("Имя продукта: Ворналь"));
     m_versionLabel = makeLabel("sLabel2", 48, QStringLiteral("Версия: ") + QLatin1String(kVersion));
     m_copyrightLabel = makeLabel("sLabel3", 72, QStringLiteral("© 2026 Разработчики Ворналя"));
-    m_contactLabel = makeLabel("sLabel4", 96, QStringLiteral("Автор ждёт ваших писем\n"
-                                                       "и отзывов на странице:\n"
-                                                       "\n"
-                                                       "Спасибо за игру!"));
+    m_contactLabel = makeLabel("sLabel4", 96,
+                               QStringLiteral("Автор ждёт ваших писем\n"
+                                              "и отзывов на странице:\n"
+                                              "\n"
+                                              "Спасибо за игру!"));
 
     m_linkLabel = new LinkLabel(this);
     m_linkLabel->setObjectName(QStringLiteral("HyperLink1"));

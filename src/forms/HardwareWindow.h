@@ -21,7 +21,6 @@ class SkinnedLabel;
 
 namespace vornal::forms {
 
-
 // What the two hardware windows have alike: five categories of ten check
 // boxes and a status line, mirroring one hardware set of the game.
 class HardwareWindow : public QWidget, protected GameObserver {
@@ -41,8 +40,7 @@ public:
 
 protected:
     // The width follows from the categories; the windows differ in height.
-    HardwareWindow(Game &game, HardwareSet set, const char *objectName,
-                   QPoint position, int clientHeight);
+    HardwareWindow(Game &game, HardwareSet set, const char *objectName, QPoint position, int clientHeight);
 
     void itemCheckedChanged(HardwareSet set, int n, bool checked) override;
     void itemEnabledChanged(HardwareSet set, int n, bool enabled) override;

@@ -9,7 +9,6 @@ class SkinnedLabel;
 
 namespace vornal::forms {
 
-
 // "Справка": how to play.
 class HelpWindow : public QWidget {
     Q_OBJECT

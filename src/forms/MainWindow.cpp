@@ -32,10 +32,10 @@ constexpr int kClientWidth = 232;
 constexpr int kClientHeight = 377;
 
 struct ProfessionMenu {
-    const char *name;       // the sub-menu item
+    const char *name; // the sub-menu item
     const char *caption;
     Profession profession;
-    const char *basicItem;  // "Обычное железо"
+    const char *basicItem; // "Обычное железо"
     const char *additionalItem;
 };
 
@@ -57,9 +57,9 @@ QAction *namedAction(QAction *action, const char *name)
 } // namespace
 
 MainWindow::MainWindow(WindowSetAccess windows, QWidget *parent)
-    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                              Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                              Qt::WindowCloseButtonHint)
+    : QMainWindow(parent,
+                  Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                      Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
     , m_windows(windows)
 {
     setObjectName(QStringLiteral("Form1"));
@@ -107,9 +107,8 @@ void MainWindow::createMenus()
         namedAction(sub->menuAction(), entry.name);
         const Profession profession = entry.profession;
         QAction *basic = namedAction(sub->addAction(QStringLiteral("Обычное железо")), entry.basicItem);
-        connect(basic, &QAction::triggered, this, [this, profession] {
-            m_windows.complete().game().loadPointTable(HardwareSet::Basic, profession);
-        });
+        connect(basic, &QAction::triggered, this,
+                [this, profession] { m_windows.complete().game().loadPointTable(HardwareSet::Basic, profession); });
         QAction *additional =
             namedAction(sub->addAction(QStringLiteral("Дополнительное железо")), entry.additionalItem);
         connect(additional, &QAction::triggered, this, [this, profession] {
@@ -301,8 +300,8 @@ void MainWindow::changeEvent(QEvent *event)
     // Minimised in the first frames, before the start-up has made the tray
     // icon: it is made now, so the window goes to the tray all the same
     // rather than stay on the taskbar.
-    if (event->type() == QEvent::WindowStateChange && isMinimized() && !m_trayIcon &&
-        !m_fade->isClosing() && !m_fade->isClosed()) {
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && !m_trayIcon && !m_fade->isClosing() &&
+        !m_fade->isClosed()) {
         m_windows.createMainWindowIcons();
         if (m_trayIcon)
             m_trayIcon->mainWindowMinimized();

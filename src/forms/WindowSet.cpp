@@ -66,11 +66,9 @@ private:
             createTheRest();
             return;
         }
-        m_tick = connect(fade, &platform::WindowFade::fadeInStepped, this, [this] {
-            QTimer::singleShot(0, this, &StartUpStages::iconStep);
-        });
-        connect(fade, &platform::WindowFade::fadeInEnded, this, &StartUpStages::createTheRest,
-                Qt::QueuedConnection);
+        m_tick = connect(fade, &platform::WindowFade::fadeInStepped, this,
+                         [this] { QTimer::singleShot(0, this, &StartUpStages::iconStep); });
+        connect(fade, &platform::WindowFade::fadeInEnded, this, &StartUpStages::createTheRest, Qt::QueuedConnection);
     }
 
     void iconStep()
@@ -179,8 +177,7 @@ bool WindowSet::createNext()
 
 void WindowSet::complete()
 {
-    while (createNext()) {
-    }
+    while (createNext()) { }
 }
 
 void WindowSet::createMainWindowIcons()

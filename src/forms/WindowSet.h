@@ -66,7 +66,16 @@ private:
 
     Game &m_game;
     // The creation steps after the main window, in order.
-    enum class Step { TrayIconImages, TrayIcon, WindowIcon, BasicWindow, AdditionalWindow, AboutWindow, HelpWindow, Done };
+    enum class Step {
+        TrayIconImages,
+        TrayIcon,
+        WindowIcon,
+        BasicWindow,
+        AdditionalWindow,
+        AboutWindow,
+        HelpWindow,
+        Done
+    };
     Step m_next = Step::TrayIconImages;
 };
 
@@ -79,8 +88,7 @@ class WindowSetAccess {
 public:
     explicit WindowSetAccess(WindowSet &set)
         : m_set(&set)
-    {
-    }
+    { }
 
     // The whole set, with the game, created at once where the start-up has
     // not got so far.

@@ -23,8 +23,7 @@ class AccessibleHint : public QAccessibleWidget {
 public:
     explicit AccessibleHint(HintWindow *hint)
         : QAccessibleWidget(hint, QAccessible::ToolTip)
-    {
-    }
+    { }
 
     QString text(QAccessible::Text t) const override
     {
@@ -46,8 +45,7 @@ class AccessibleAnnouncement : public QAccessibleWidget {
 public:
     explicit AccessibleAnnouncement(Announcer *announcer)
         : QAccessibleWidget(announcer, QAccessible::Notification)
-    {
-    }
+    { }
 
     QAccessible::State state() const override
     {

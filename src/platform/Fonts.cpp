@@ -37,8 +37,7 @@ QFont arialUnicode(int pixelHeight)
 QFont segoeUi(int pointSize)
 {
     // Sizes in points at 96 dpi, kept in pixels so the hint has the same size everywhere.
-    return make({QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans")},
-                (pointSize * 96 + 36) / 72);
+    return make({QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans")}, (pointSize * 96 + 36) / 72);
 }
 
 ConfigurationPreload::ConfigurationPreload()

@@ -35,8 +35,8 @@ int chromeV()
 
 QSize textExtent(const QString &text, const QFont &font)
 {
-    const QRectF bounds = QFontMetricsF(font).boundingRect(
-        QRectF(0, 0, HintWindow::kMaxTextWidth, 0), kTextFlags, text);
+    const QRectF bounds =
+        QFontMetricsF(font).boundingRect(QRectF(0, 0, HintWindow::kMaxTextWidth, 0), kTextFlags, text);
     return {static_cast<int>(std::ceil(bounds.width())), static_cast<int>(std::ceil(bounds.height()))};
 }
 
@@ -62,8 +62,9 @@ QRgb mix(const QColor (&colors)[5], const double (&weights)[5])
 } // namespace
 
 HintWindow::HintWindow()
-    : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                           Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput)
+    : QWidget(nullptr,
+              Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus |
+                  Qt::WindowTransparentForInput)
 {
     setObjectName(QStringLiteral("HintWindow"));
     setAttribute(Qt::WA_ShowWithoutActivating);
@@ -192,8 +193,8 @@ QImage HintWindow::background(QSize size, qreal devicePixelRatio)
         auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
         for (int x = 0; x < bodyWidth; ++x) {
             const double u = (x + 0.5) / bodyWidth;
-            double weights[5] = {std::max(0.0, 1 - u - v), std::max(0.0, u - v),
-                                 std::max(0.0, u + v - 1), std::max(0.0, v - u), 0};
+            double weights[5] = {std::max(0.0, 1 - u - v), std::max(0.0, u - v), std::max(0.0, u + v - 1),
+                                 std::max(0.0, v - u), 0};
             weights[4] = 1 - weights[0] - weights[1] - weights[2] - weights[3];
             line[x] = mix(colors, weights);
         }
@@ -229,8 +230,7 @@ void HintWindow::paintEvent(QPaintEvent * /*event*/)
     const double centre = chromeH() + extent.width() / 2.0;
     painter.setFont(font());
     painter.setPen(look().text);
-    painter.drawText(QRectF(centre - wrapWidth / 2, chromeV(), wrapWidth, extent.height()), kTextFlags,
-                     m_text);
+    painter.drawText(QRectF(centre - wrapWidth / 2, chromeV(), wrapWidth, extent.height()), kTextFlags, m_text);
 }
 
 } // namespace vornal::platform

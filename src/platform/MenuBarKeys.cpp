@@ -54,8 +54,7 @@ void MenuBarKeys::enter()
     if (actions.isEmpty())
         return;
     const QPoint at = m_menuBar->actionGeometry(actions.first()).center();
-    QMouseEvent hover(QEvent::MouseMove, at, m_menuBar->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
-                      Qt::NoModifier);
+    QMouseEvent hover(QEvent::MouseMove, at, m_menuBar->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     m_toggling = true;
     QCoreApplication::sendEvent(m_menuBar, &hover);
     m_toggling = false;

@@ -186,7 +186,8 @@ QString problemLine(const DisplayEnvironment &environment, const Attempts &attem
         describe(QStringLiteral("DISPLAY"), environment.display);
     // Named even when Qt did not try it: the player learns that neither is there.
     if (attempts.wayland || environment.qpaPlatform.trimmed().isEmpty())
-        describe(QStringLiteral("WAYLAND_DISPLAY"), environment.waylandDisplaySet ? environment.waylandDisplay : QString());
+        describe(QStringLiteral("WAYLAND_DISPLAY"),
+                 environment.waylandDisplaySet ? environment.waylandDisplay : QString());
     return QStringLiteral("vornal: нужен графический рабочий стол; %1 / needs a graphical desktop; %2")
         .arg(russian.join(QStringLiteral(", ")), english.join(QStringLiteral(", ")));
 }

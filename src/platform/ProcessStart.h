@@ -26,13 +26,13 @@ void dropUnusableScaleFactor();
 
 // Where the windows can go, as far as the environment tells.
 struct DisplayEnvironment {
-    QString qpaPlatform;      // QT_QPA_PLATFORM
-    QString display;          // DISPLAY
+    QString qpaPlatform; // QT_QPA_PLATFORM
+    QString display;     // DISPLAY
     bool waylandDisplaySet = false;
-    QString waylandDisplay;   // WAYLAND_DISPLAY
+    QString waylandDisplay;        // WAYLAND_DISPLAY
     bool waylandSocketSet = false; // WAYLAND_SOCKET, a connection handed over
-    QString sessionType;      // XDG_SESSION_TYPE
-    QString runtimeDir;       // XDG_RUNTIME_DIR
+    QString sessionType;           // XDG_SESSION_TYPE
+    QString runtimeDir;            // XDG_RUNTIME_DIR
 
     static DisplayEnvironment fromProcess();
 };

@@ -33,8 +33,7 @@ void runDragNothingAccepts(SkinnedLabel *label)
 
 SkinnedLabel::SkinnedLabel(QWidget *parent)
     : SkinnedLabel(QString(), parent)
-{
-}
+{ }
 
 SkinnedLabel::SkinnedLabel(const QString &caption, QWidget *parent)
     : QLabel(parent)
@@ -119,8 +118,8 @@ void SkinnedLabel::paintEvent(QPaintEvent *event)
     const QStringList lines = text().split(QLatin1Char('\n'));
     for (int i = 0; i < lines.size(); ++i) {
         const QRect line(area.left(), area.top() + i * m_lineHeight, area.width(), m_lineHeight);
-        style()->drawItemText(&painter, line, int(horizontal | Qt::AlignBottom), palette(),
-                              isEnabled(), lines.at(i), foregroundRole());
+        style()->drawItemText(&painter, line, int(horizontal | Qt::AlignBottom), palette(), isEnabled(), lines.at(i),
+                              foregroundRole());
     }
 }
 

@@ -39,12 +39,12 @@ void catchTerminationSignals()
         g_pipe[0] = g_pipe[1] = -1;
         return;
     }
-    struct sigaction action {};
+    struct sigaction action { };
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     for (const int number : kSignals) {
-        struct sigaction previous {};
+        struct sigaction previous { };
         if (::sigaction(number, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN)
             continue;
         ::sigaction(number, &action, nullptr);

@@ -33,7 +33,7 @@ void TrayIcon::watchHost()
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {
         // The native interface is a QObject; its class is not public API.
         if (auto *native = reinterpret_cast<QObject *>(QGuiApplication::platformNativeInterface())) // NOLINT
-            connect(native, SIGNAL(systemTrayWindowChanged(QScreen*)), this, SLOT(hostChanged()));
+            connect(native, SIGNAL(systemTrayWindowChanged(QScreen *)), this, SLOT(hostChanged()));
     }
     const QDBusConnection bus = QDBusConnection::sessionBus();
     if (bus.isConnected()) {
@@ -52,9 +52,18 @@ void TrayIcon::hostChanged()
     });
 }
 
-void TrayIcon::setIcon(const QIcon &icon) { m_tray->setIcon(icon); }
-void TrayIcon::setHint(const QString &hint) { m_tray->setToolTip(hint); }
-QString TrayIcon::hint() const { return m_tray->toolTip(); }
+void TrayIcon::setIcon(const QIcon &icon)
+{
+    m_tray->setIcon(icon);
+}
+void TrayIcon::setHint(const QString &hint)
+{
+    m_tray->setToolTip(hint);
+}
+QString TrayIcon::hint() const
+{
+    return m_tray->toolTip();
+}
 
 void TrayIcon::setPopupMenu(QMenu *menu)
 {
@@ -80,7 +89,7 @@ bool TrayIcon::hostSendsActivations() const
     // Qt speaks the status-notifier protocol whenever a watcher is on the bus.
     const QDBusConnection bus = QDBusConnection::sessionBus();
     return bus.isConnected() && bus.interface() &&
-           bus.interface()->isServiceRegistered(QStringLiteral("org.kde.StatusNotifierWatcher"));
+        bus.interface()->isServiceRegistered(QStringLiteral("org.kde.StatusNotifierWatcher"));
 }
 
 void TrayIcon::handleActivation(QSystemTrayIcon::ActivationReason reason)

@@ -2,9 +2,9 @@
 
 #include <QIcon>
 #include <QList>
+#include <QMenu>
 #include <QObject>
 #include <QPointer>
-#include <QMenu>
 #include <QSystemTrayIcon>
 
 #include <functional>

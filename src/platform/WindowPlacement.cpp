@@ -172,8 +172,7 @@ WindowPlacement::WindowPlacement(QWidget *window, QPoint designed)
 
 WindowPlacement *WindowPlacement::of(const QWidget *window)
 {
-    return window ? window->findChild<WindowPlacement *>(QStringLiteral("WindowPlacement"),
-                                                         Qt::FindDirectChildrenOnly)
+    return window ? window->findChild<WindowPlacement *>(QStringLiteral("WindowPlacement"), Qt::FindDirectChildrenOnly)
                   : nullptr;
 }
 

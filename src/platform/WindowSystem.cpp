@@ -28,8 +28,7 @@ bool isX11OrNative()
 {
     static const bool native = [] {
         const QString name = QGuiApplication::platformName();
-        return name == QLatin1String("xcb") || name == QLatin1String("windows") ||
-               name == QLatin1String("cocoa");
+        return name == QLatin1String("xcb") || name == QLatin1String("windows") || name == QLatin1String("cocoa");
     }();
     return native;
 }
@@ -109,8 +108,8 @@ bool wmSupports(xcb_connection_t *connection, xcb_window_t root, std::initialize
 }
 
 // A request to the window manager about a window it manages.
-void sendToWindowManager(xcb_connection_t *connection, xcb_window_t root, xcb_window_t window,
-                         xcb_atom_t type, std::initializer_list<uint32_t> data)
+void sendToWindowManager(xcb_connection_t *connection, xcb_window_t root, xcb_window_t window, xcb_atom_t type,
+                         std::initializer_list<uint32_t> data)
 {
     xcb_client_message_event_t message{};
     message.response_type = XCB_CLIENT_MESSAGE;
@@ -118,8 +117,7 @@ void sendToWindowManager(xcb_connection_t *connection, xcb_window_t root, xcb_wi
     message.window = window;
     message.type = type;
     std::copy_n(data.begin(), std::min<std::size_t>(data.size(), 5), message.data.data32);
-    xcb_send_event(connection, 0, root,
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+    xcb_send_event(connection, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char *>(&message));
 }
 
@@ -165,8 +163,7 @@ private:
         const xcb_atom_t skip = atom(connection, "_NET_WM_STATE_SKIP_TASKBAR");
         if (mapped) {
             // Mapped already: only the window manager may change its states.
-            sendToWindowManager(connection, rootOf(connection), id, state,
-                                {kStateAdd, skip, 0, kSourceApplication});
+            sendToWindowManager(connection, rootOf(connection), id, state, {kStateAdd, skip, 0, kSourceApplication});
         } else {
             // Qt adds its own states to these when it maps the window.
             std::vector<uint32_t> states = listProperty(connection, id, state, XCB_ATOM_ATOM);
@@ -187,13 +184,19 @@ private:
 
 } // namespace
 
-bool canBlendWindows() { return isX11OrNative(); }
+bool canBlendWindows()
+{
+    return isX11OrNative();
+}
 bool canPlaceWindows()
 {
     // Only a Wayland compositor keeps window positions to itself.
     return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
-bool canRaiseWindows() { return isX11OrNative(); }
+bool canRaiseWindows()
+{
+    return isX11OrNative();
+}
 
 void flush()
 {
@@ -300,9 +303,18 @@ void setClosing(bool closing)
         QDrag::cancel();
 }
 
-bool isClosing() { return g_closing; }
+bool isClosing()
+{
+    return g_closing;
+}
 
-RunningDrag::RunningDrag() { ++g_runningDrags; }
-RunningDrag::~RunningDrag() { --g_runningDrags; }
+RunningDrag::RunningDrag()
+{
+    ++g_runningDrags;
+}
+RunningDrag::~RunningDrag()
+{
+    --g_runningDrags;
+}
 
 } // namespace vornal::platform::windowSystem

@@ -49,16 +49,15 @@ class ChevronIconEngine : public QIconEngine {
 public:
     explicit ChevronIconEngine(Qt::Orientation orientation)
         : m_orientation(orientation)
-    {
-    }
+    { }
 
     void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State /*state*/) override
     {
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
         const qreal side = qMin(rect.width(), rect.height());
-        QPen pen(mode == QIcon::Disabled ? kLook.disabledText : WlmStyle::textColor(),
-                 qMax<qreal>(1.0, side / 10.0), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        QPen pen(mode == QIcon::Disabled ? kLook.disabledText : WlmStyle::textColor(), qMax<qreal>(1.0, side / 10.0),
+                 Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
         painter->setPen(pen);
         painter->translate(QRectF(rect).center());
         if (m_orientation == Qt::Vertical)
@@ -91,7 +90,7 @@ private:
 bool showsFocusMark(const QStyleOption *option)
 {
     return (option->state & QStyle::State_HasFocus) && (option->state & QStyle::State_KeyboardFocusChange) &&
-           (option->state & QStyle::State_Enabled);
+        (option->state & QStyle::State_Enabled);
 }
 
 // A key pressed in a window means the player is at the keyboard: focus marks
@@ -188,8 +187,7 @@ QPalette WlmStyle::standardPalette() const
     return p;
 }
 
-QIcon WlmStyle::standardIcon(StandardPixmap standardIcon, const QStyleOption *option,
-                             const QWidget *widget) const
+QIcon WlmStyle::standardIcon(StandardPixmap standardIcon, const QStyleOption *option, const QWidget *widget) const
 {
     switch (standardIcon) {
     case SP_ToolBarHorizontalExtensionButton:
@@ -217,8 +215,8 @@ int WlmStyle::styleHint(StyleHint hint, const QStyleOption *option, const QWidge
     }
 }
 
-void WlmStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *option,
-                             QPainter *painter, const QWidget *widget) const
+void WlmStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                             const QWidget *widget) const
 {
     switch (element) {
     case PE_FrameGroupBox: {
@@ -278,8 +276,8 @@ void WlmStyle::drawControl(ControlElement element, const QStyleOption *option, Q
     }
 }
 
-void WlmStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex *option,
-                                  QPainter *painter, const QWidget *widget) const
+void WlmStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex *option, QPainter *painter,
+                                  const QWidget *widget) const
 {
     if (control != CC_Slider) {
         QProxyStyle::drawComplexControl(control, option, painter, widget);
