@@ -25,7 +25,7 @@ VORNAL_TEST_PACKAGES=(
     x11-apps x11-xserver-utils
     file dpkg-dev desktop-file-utils appstream
     python3-xlib
-    valgrind strace clang-tidy cppcheck
+    valgrind strace clang-format clang-tidy cppcheck
     haskell-status-notifier-item-utils haskell-gtk-sni-tray-utils python3-dbus
     orca
 )
