@@ -3,13 +3,13 @@
 // update it causes, painting included.
 
 #include "AdditionalHardwareWindow.h"
+#include "ApplicationStart.h"
 #include "BasicHardwareWindow.h"
 #include "Game.h"
 #include "HardwareWindow.h"
 #include "MainWindow.h"
 #include "WindowSet.h"
 
-#include "Fonts.h"
 #include "SkinnedCheckBox.h"
 
 #include <QAbstractButton>
@@ -186,10 +186,10 @@ int main(int argc, char **argv)
         return 1;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // As main() starts, so the windows lay out and paint the same.
+    forms::ApplicationStart start;
     QApplication app(argc, argv);
-    // As main() sets them up, so the windows lay out and paint the same.
-    QApplication::setQuitOnLastWindowClosed(false);
-    QApplication::setFont(platform::fonts::msSansSerif(11));
+    start.setUpApplication();
 
     Session session;
     session.windows = std::make_unique<forms::WindowSet>(session.game);

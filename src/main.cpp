@@ -1,15 +1,12 @@
+#include "ApplicationStart.h"
 #include "Game.h"
 #include "MainWindow.h"
-#include "Version.h"
 #include "WindowSet.h"
 
-#include "Fonts.h"
 #include "ProcessStart.h"
 #include "TerminationSignals.h"
 
 #include <QApplication>
-#include <QLibraryInfo>
-#include <QTranslator>
 
 #include <cstdio>
 #include <vector>
@@ -28,8 +25,9 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    // Overlaps the slowest part of the first frame with Qt's own start.
-    vornal::platform::fonts::ConfigurationPreload fontConfiguration;
+    // The attributes Qt reads while it starts; the font configuration is
+    // read meanwhile, overlapping the slowest part of the first frame.
+    vornal::forms::ApplicationStart start;
     // The game takes nothing from its command line, not even Qt's own
     // options; it only names the platform plugin when it chose one itself.
     char programName[] = "vornal";
@@ -42,28 +40,12 @@ int main(int argc, char *argv[])
     }
     int qtArgc = static_cast<int>(qtArgv.size());
     qtArgv.push_back(nullptr);
-    // The menu bar is drawn in the window; without this Qt would first ask
-    // the session bus, and wait for it, whether a global menu bar exists.
-    QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
     QApplication app(qtArgc, qtArgv.data());
-    QApplication::setApplicationName(QStringLiteral("vornal"));
-    QApplication::setApplicationVersion(QLatin1String(vornal::kVersion));
-    // Ties the windows to the installed desktop entry; on Wayland it is the app id.
-    QApplication::setDesktopFileName(QStringLiteral("org.vornal.Vornal"));
+    start.setUpApplication();
     // Asked to end before any window was shown: there is nothing to fade out.
     if (vornal::platform::terminationSignalReceived())
         return 0;
-    // Qt's own texts (context menus, standard buttons) in Russian like the
-    // rest; without the translation package they simply stay English.
-    QTranslator qtTranslator;
-    if (qtTranslator.load(QStringLiteral("qtbase_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qtTranslator);
-    // The main window ends the program itself, after its fade-out; hiding it
-    // in the tray or closing the last other window must not.
-    QApplication::setQuitOnLastWindowClosed(false);
-    QApplication::setFont(vornal::platform::fonts::msSansSerif(11));
 
-    fontConfiguration.wait();
     vornal::Game game;
     vornal::forms::WindowSet windows(game, vornal::forms::WindowSet::Creation::AfterFirstFrame);
     QObject::connect(windows.mainWindow, &vornal::forms::MainWindow::finished, &app, &QCoreApplication::quit,

@@ -3,6 +3,7 @@
 #include "AboutWindow.h"
 #include "AdditionalHardwareWindow.h"
 #include "AppIcon.h"
+#include "ApplicationStart.h"
 #include "BasicHardwareWindow.h"
 #include "Game.h"
 #include "HelpWindow.h"
@@ -118,6 +119,10 @@ private:
 WindowSet::WindowSet(Game &game, Creation creation)
     : m_game(game)
 {
+    // The windows are laid out for the application's font and drawn with its
+    // attributes: built in any other application they would differ from the
+    // player's.
+    Q_ASSERT_X(ApplicationStart::isApplicationSetUp(), "WindowSet", "the application is not set up: ApplicationStart");
     platform::installAccessibleWindows();
     mainWindow = new MainWindow(WindowSetAccess(*this));
     if (creation == Creation::AllAtOnce)

@@ -129,5 +129,5 @@ void HighDpiTest::iconHasDeviceSizedPixels()
     QCOMPARE(pixmap.size(), (QSizeF(48, 48) * m_scale).toSize());
 }
 
-QTEST_MAIN(HighDpiTest)
+VORNAL_TEST_MAIN(HighDpiTest)
 #include "HighDpiTest.moc"

@@ -352,5 +352,5 @@ void AboutHelpTest::helpHasNoBackgroundDrag()
     QCOMPARE(help()->pos(), start);
 }
 
-QTEST_MAIN(AboutHelpTest)
+VORNAL_TEST_MAIN(AboutHelpTest)
 #include "AboutHelpTest.moc"

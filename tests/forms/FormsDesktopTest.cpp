@@ -147,5 +147,5 @@ void FormsDesktopTest::statusLinePressReturns()
     QCOMPARE(basicWindow->frameGeometry(), before);
 }
 
-QTEST_MAIN(FormsDesktopTest)
+VORNAL_TEST_MAIN(FormsDesktopTest)
 #include "FormsDesktopTest.moc"

@@ -566,5 +566,5 @@ void HardwareWindowsTest::backgroundStillDrags()
     QVERIFY(!w->drag()->dragging());
 }
 
-QTEST_MAIN(HardwareWindowsTest)
+VORNAL_TEST_MAIN(HardwareWindowsTest)
 #include "HardwareWindowsTest.moc"

@@ -602,5 +602,5 @@ void MainWindowTest::minimiseWithoutTrayHostStaysReachable()
     QVERIFY(mainWindow()->isVisible());
 }
 
-QTEST_MAIN(MainWindowTest)
+VORNAL_TEST_MAIN(MainWindowTest)
 #include "MainWindowTest.moc"

@@ -11,6 +11,7 @@
 #include "TestSupport.h"
 #include "WindowSet.h"
 
+#include "Fonts.h"
 #include "SkinnedButton.h"
 #include "SkinnedLabel.h"
 #include "SkinnedTrackBar.h"
@@ -21,8 +22,10 @@
 #include <QAbstractButton>
 #include <QAbstractSlider>
 #include <QAction>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QMenu>
+#include <QMenuBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -48,6 +51,7 @@ private slots:
     void closeBeforeTheRestExistsCreatesNothingMore_data();
     void closeBeforeTheRestExistsCreatesNothingMore();
     void unpaintedMainWindowStillGetsTheRest();
+    void testsRunInTheProgramsApplication();
 
 private:
     forms::MainWindow *mainWindow() const { return m_windows->mainWindow; }
@@ -292,5 +296,25 @@ void StartUpTest::unpaintedMainWindowStillGetsTheRest()
     QCOMPARE(created(), QString("T23A5"));
 }
 
-QTEST_MAIN(StartUpTest)
+void StartUpTest::testsRunInTheProgramsApplication()
+{
+    // VORNAL_TEST_MAIN starts the application through the same
+    // ApplicationStart as main(), so the windows here are the player's.
+    QVERIFY(forms::ApplicationStart::isApplicationSetUp());
+    // Without it the menu bar would ask the session bus for a global one.
+    QVERIFY(QCoreApplication::testAttribute(Qt::AA_DontUseNativeMenuBar));
+    QCOMPARE(QCoreApplication::applicationName(), QString("vornal"));
+    QVERIFY(!QCoreApplication::applicationVersion().isEmpty());
+    QCOMPARE(QGuiApplication::desktopFileName(), QString("org.vornal.Vornal"));
+    QVERIFY(!QGuiApplication::quitOnLastWindowClosed());
+    QCOMPARE(QApplication::font(), platform::fonts::msSansSerif(11));
+    // Qt's own texts in Russian (qt6-translations-l10n).
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QString("Отмена"));
+
+    startStaged();
+    QVERIFY(!mainWindow()->menuBar()->isNativeMenuBar());
+    QCOMPARE(mainWindow()->font(), platform::fonts::msSansSerif(11));
+}
+
+VORNAL_TEST_MAIN(StartUpTest)
 #include "StartUpTest.moc"

@@ -163,8 +163,8 @@ void TrayTest::minimiseDuringStartUpGoesToTray()
 {
     QFETCH(bool, waitForIcon);
     // The program's own start: the main window alone, the rest after its first frame.
-    m_app->windows.reset();
-    m_app->windows = std::make_unique<forms::WindowSet>(*m_app->game, forms::WindowSet::Creation::AfterFirstFrame);
+    m_app.reset();
+    m_app = std::make_unique<test::App>(forms::WindowSet::Creation::AfterFirstFrame);
     forms::MainWindow *form = mainWindow();
     bool painted = false;
     bool iconAtMinimise = false;
@@ -201,5 +201,5 @@ void TrayTest::minimiseDuringStartUpGoesToTray()
     QCOMPARE(form->translucency()->alphaBlendValue(), platform::kFadedInLevel);
 }
 
-QTEST_MAIN(TrayTest)
+VORNAL_TEST_MAIN(TrayTest)
 #include "TrayTest.moc"

@@ -1,3 +1,5 @@
+#include "TestSupport.h"
+
 #include "AppIcon.h"
 
 #include <QImage>
@@ -35,5 +37,5 @@ void AppIconTest::bitmapAtEachSize()
              drawn.convertToFormat(QImage::Format_ARGB32_Premultiplied));
 }
 
-QTEST_MAIN(AppIconTest)
+VORNAL_TEST_MAIN(AppIconTest)
 #include "AppIconTest.moc"

@@ -1,3 +1,5 @@
+#include "TestSupport.h"
+
 #include "SkinnedButton.h"
 #include "SkinnedCheckBox.h"
 #include "SkinnedTrackBar.h"
@@ -137,5 +139,5 @@ void FocusMarkTest::noMarkBeforeTheKeyboardIsUsed()
     QVERIFY(accent);
 }
 
-QTEST_MAIN(FocusMarkTest)
+VORNAL_TEST_MAIN(FocusMarkTest)
 #include "FocusMarkTest.moc"

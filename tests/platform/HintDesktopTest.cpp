@@ -1,3 +1,5 @@
+#include "TestSupport.h"
+
 #include "HintManager.h"
 
 #include "HintWindow.h"
@@ -133,5 +135,5 @@ void HintDesktopTest::realPointerShowsOurHintOnly()
     QVERIFY(!hint->isVisible());
 }
 
-QTEST_MAIN(HintDesktopTest)
+VORNAL_TEST_MAIN(HintDesktopTest)
 #include "HintDesktopTest.moc"

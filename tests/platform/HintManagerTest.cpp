@@ -473,5 +473,5 @@ void HintManagerTest::gameWindows()
     QCOMPARE(manager->currentText(), expected);
 }
 
-QTEST_MAIN(HintManagerTest)
+VORNAL_TEST_MAIN(HintManagerTest)
 #include "HintManagerTest.moc"

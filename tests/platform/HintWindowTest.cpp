@@ -1,3 +1,5 @@
+#include "TestSupport.h"
+
 #include "AccessibleWindows.h"
 #include "HintWindow.h"
 
@@ -291,5 +293,5 @@ void HintWindowTest::isAToolTipNamedByItsText()
     QVERIFY(QAccessible::queryAccessibleInterface(&hint)->state().invisible);
 }
 
-QTEST_MAIN(HintWindowTest)
+VORNAL_TEST_MAIN(HintWindowTest)
 #include "HintWindowTest.moc"

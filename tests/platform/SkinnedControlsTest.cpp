@@ -1,3 +1,5 @@
+#include "TestSupport.h"
+
 #include "SkinnedCheckBox.h"
 #include "SkinnedTrackBar.h"
 
@@ -76,5 +78,5 @@ void SkinnedControlsTest::trackBarReportsOnlyThePlayersMoves()
     QCOMPARE(moves.at(1).at(0).toInt(), 255);
 }
 
-QTEST_MAIN(SkinnedControlsTest)
+VORNAL_TEST_MAIN(SkinnedControlsTest)
 #include "SkinnedControlsTest.moc"

@@ -1,3 +1,5 @@
+#include "TestSupport.h"
+
 #include "Fonts.h"
 #include "SkinManager.h"
 #include "WlmStyle.h"
@@ -125,5 +127,5 @@ void StyleAndFontsTest::fontPreloadWaitsOnceAndJoinsWhenDropped()
     { fonts::ConfigurationPreload preload; }
 }
 
-QTEST_MAIN(StyleAndFontsTest)
+VORNAL_TEST_MAIN(StyleAndFontsTest)
 #include "StyleAndFontsTest.moc"

@@ -1,3 +1,5 @@
+#include "TestSupport.h"
+
 #include "TrayIcon.h"
 
 #include <QSignalSpy>
@@ -113,5 +115,5 @@ void TrayIconTest::restoreBringsBackOnlyWhatWasShown()
     QVERIFY(!m_other->isVisible());
 }
 
-QTEST_MAIN(TrayIconTest)
+VORNAL_TEST_MAIN(TrayIconTest)
 #include "TrayIconTest.moc"

@@ -1,3 +1,5 @@
+#include "TestSupport.h"
+
 #include "WindowFade.h"
 #include "Translucency.h"
 #include "WindowSystem.h"
@@ -149,5 +151,5 @@ void WindowFadeTest::fadeOutOnceWithTheProgramClosing()
     QVERIFY(!windowSystem::isClosing());
 }
 
-QTEST_MAIN(WindowFadeTest)
+VORNAL_TEST_MAIN(WindowFadeTest)
 #include "WindowFadeTest.moc"

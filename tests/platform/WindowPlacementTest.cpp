@@ -1,3 +1,5 @@
+#include "TestSupport.h"
+
 #include "WindowPlacement.h"
 
 #include "BackgroundDrag.h"
@@ -202,5 +204,5 @@ void WindowPlacementTest::nothingStartsWhileClosing()
     QVERIFY(drag.dragging());
 }
 
-QTEST_MAIN(WindowPlacementTest)
+VORNAL_TEST_MAIN(WindowPlacementTest)
 #include "WindowPlacementTest.moc"

@@ -1,3 +1,5 @@
+#include "TestSupport.h"
+
 #include "WindowSystem.h"
 
 #include <QGuiApplication>
@@ -43,5 +45,5 @@ void WindowSystemTest::keepReachable()
     QCOMPARE(window.frameGeometry(), expected);
 }
 
-QTEST_MAIN(WindowSystemTest)
+VORNAL_TEST_MAIN(WindowSystemTest)
 #include "WindowSystemTest.moc"

@@ -796,10 +796,6 @@ int main(int argc, char *argv[])
                                              std::numeric_limits<int>::max());
         qputenv("QTEST_FUNCTION_TIMEOUT", QByteArray::number(ms));
     }
-    QApplication app(argc, argv);
-    QApplication::setAttribute(Qt::AA_Use96Dpi, true);
-    SoakTest test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
+    return test::execInProgramApplication<SoakTest>(argc, argv, __FILE__);
 }
 #include "SoakTest.moc"

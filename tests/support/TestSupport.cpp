@@ -1,13 +1,12 @@
 #include "TestSupport.h"
 
 #include "Game.h"
-#include "WindowSet.h"
 
 namespace vornal::test {
 
-App::App()
+App::App(forms::WindowSet::Creation creation)
     : game(std::make_unique<Game>())
-    , windows(std::make_unique<forms::WindowSet>(*game))
+    , windows(std::make_unique<forms::WindowSet>(*game, creation))
 {
 }
 

@@ -9,7 +9,6 @@
 #include "MainWindow.h"
 #include "WindowSet.h"
 
-#include "Fonts.h"
 #include "HintManager.h"
 #include "HintWindow.h"
 #include "SkinnedCheckBox.h"
@@ -70,9 +69,6 @@ void ScriptedGameTest::initTestCase()
 {
     QVERIFY2(QGuiApplication::platformName() == QLatin1String("xcb"),
              "plays on an X desktop: scripts/desktop-session --wm --tray -- PROGRAM");
-    // As main() sets them up.
-    QApplication::setQuitOnLastWindowClosed(false);
-    QApplication::setFont(platform::fonts::msSansSerif(11));
     m_app = std::make_unique<test::App>();
 }
 
@@ -217,5 +213,5 @@ void ScriptedGameTest::exitFromTrayMenu()
     QCOMPARE(mainWindow()->translucency()->alphaBlendValue(), quint8(0));
 }
 
-QTEST_MAIN(ScriptedGameTest)
+VORNAL_TEST_MAIN(ScriptedGameTest)
 #include "ScriptedGameTest.moc"
