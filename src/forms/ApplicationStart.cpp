@@ -9,7 +9,7 @@ namespace vornal::forms {
 
 namespace {
 
-bool applicationSetUp = false;
+bool g_applicationSetUp = false;
 
 } // namespace
 
@@ -24,7 +24,7 @@ ApplicationStart::ApplicationStart()
 
 ApplicationStart::~ApplicationStart()
 {
-    applicationSetUp = false;
+    g_applicationSetUp = false;
 }
 
 void ApplicationStart::setUpApplication()
@@ -44,12 +44,12 @@ void ApplicationStart::setUpApplication()
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setFont(platform::fonts::msSansSerif(11));
     m_fontConfiguration.wait();
-    applicationSetUp = true;
+    g_applicationSetUp = true;
 }
 
 bool ApplicationStart::isApplicationSetUp()
 {
-    return applicationSetUp;
+    return g_applicationSetUp;
 }
 
 } // namespace vornal::forms
