@@ -4,13 +4,13 @@ plays one pick through accessible actions only."""
 import os
 import sys
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 import pyatspi  # noqa: E402
 
-from atspi_lib import app_named, expect, find, named, wait_for  # noqa: E402
+from desktop_support.atspi import app_named, expect, find, named, wait_for_object  # noqa: E402
 
-app = wait_for("the application", lambda: app_named("vornal"))
-main = wait_for("the main window", lambda: find(app, named("frame", "Ворналь")))
+app = wait_for_object("the application", lambda: app_named("vornal"))
+main = wait_for_object("the main window", lambda: find(app, named("frame", "Ворналь")))
 expect("main window title", main.name, "Ворналь")
 
 reset = find(main, named("push button", "Сброс баллов"))
@@ -22,8 +22,8 @@ writer = find(main, named("menu item", "Писатель"))
 basic = find(writer, named("menu item", "Обычное железо"))
 basic.queryAction().doAction(0)
 
-form2 = wait_for("the basic hardware window", lambda: find(app, named("frame", "Основное железо")))
-status = wait_for("the status line", lambda: find(form2, named("label", "Сейчас Вы выбираете основное железо для писателя!")))
+form2 = wait_for_object("the basic hardware window", lambda: find(app, named("frame", "Основное железо")))
+status = wait_for_object("the status line", lambda: find(form2, named("label", "Сейчас Вы выбираете основное железо для писателя!")))
 expect("status line", status.name, "Сейчас Вы выбираете основное железо для писателя!")
 
 box = find(form2, named("check box", "Intel Pentium E5200"))
@@ -32,7 +32,7 @@ trailing = find(form2, named("check box", "AMD Sempron LE-1250 "))
 expect("caption with its trailing blank", trailing.name, "AMD Sempron LE-1250 ")
 
 box.queryAction().doAction(0)  # the player's pick, worth 9 for the writer
-score = wait_for("the new score", lambda: find(main, lambda a: a.getRoleName() == "label" and a.name == "9"))
+score = wait_for_object("the new score", lambda: find(main, lambda a: a.getRoleName() == "label" and a.name == "9"))
 expect("score after the pick", score.name, "9")
 expect("picked item checked", box.getState().contains(pyatspi.STATE_CHECKED), True)
 expect("its category locked", trailing.getState().contains(pyatspi.STATE_ENABLED), False)

@@ -12,10 +12,10 @@ import subprocess
 import sys
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 import pyatspi  # noqa: E402
 
-from atspi_lib import app_named, fail, find, named, states, wait_for  # noqa: E402
+from desktop_support.atspi import app_named, fail, find, named, states, wait_for_object  # noqa: E402
 
 TIMEOUT = 30.0
 
@@ -91,10 +91,10 @@ def shown_tool_tip(app, text):
 
 def check_tool_tip(app, what, text, x, y):
     point_at(x, y)
-    wait_for(f"{what}: a showing tool tip named {text!r}", lambda: shown_tool_tip(app, text))
+    wait_for_object(f"{what}: a showing tool tip named {text!r}", lambda: shown_tool_tip(app, text))
     print(f"ok: {what} is a tool tip named {text!r}")
     point_at(1, 600)  # off every window: the hint goes
-    wait_for(f"{what}: the tool tip gone", lambda: not shown_tool_tip(app, text))
+    wait_for_object(f"{what}: the tool tip gone", lambda: not shown_tool_tip(app, text))
 
 
 def tray_icon_window():
@@ -125,8 +125,8 @@ def score_label(main):
 
 speech = Speech(sys.argv[1])
 point_at(1, 600)
-app = wait_for("the game on the accessibility bus", lambda: app_named("vornal"))
-main = wait_for("the main window", lambda: find(app, named("frame", "Ворналь")))
+app = wait_for_object("the game on the accessibility bus", lambda: app_named("vornal"))
+main = wait_for_object("the main window", lambda: find(app, named("frame", "Ворналь")))
 speech.expect("the main window is announced", "Ворналь frame.")
 speech.expect("and its first control", "Сброс баллов push button.")
 
@@ -145,13 +145,13 @@ def open_set(menu_key, set_item, window_title, first_group):
     key("Return")
     speech.expect("the hardware window is announced", f"{window_title} frame.")
     speech.expect("with its first category", f"{first_group} panel.")
-    return wait_for(f"the window {window_title}", lambda: find(app, named("frame", window_title)))
+    return wait_for_object(f"the window {window_title}", lambda: find(app, named("frame", window_title)))
 
 
 def pick_all(window):
     """Space on the focused product of each of the five categories."""
     for k in range(1, 6):
-        box = wait_for(f"a focused product in category {k}", lambda: focused(window))
+        box = wait_for_object(f"a focused product in category {k}", lambda: focused(window))
         caption = box.name
         speech.expect(f"category {k}: the focused product", f"{caption} check box not checked.")
         if k == 1:
@@ -160,7 +160,7 @@ def pick_all(window):
         before = score_label(main).name
         key("space")
         speech.expect(f"{caption!r} picked: its state", "checked")
-        score = wait_for("the new score", lambda: (lambda s: s if s != before else None)(score_label(main).name))
+        score = wait_for_object("the new score", lambda: (lambda s: s if s != before else None)(score_label(main).name))
         speech.expect(f"{caption!r} picked: the new score", f"notification Набранные баллы {score}.")
         if not states(box).contains(pyatspi.STATE_CHECKED):
             fail(f"{caption!r} is not checked after Space")
@@ -194,6 +194,6 @@ key("space")
 speech.expect("the second press clears the score", "notification Набранные баллы 0.")
 
 print("--- the tray icon's hint")
-icon = wait_for("the tray icon in the notification area", tray_icon_window)
+icon = wait_for_object("the tray icon in the notification area", tray_icon_window)
 check_tool_tip(app, "the tray icon's hint", "Ворналь", *window_centre(icon))
 print("orca: all checks passed")

@@ -51,7 +51,7 @@ menu_closed() { ! menu_open; }
 
 # Every translucency level the game gives its windows, for the fade-out.
 rec=$tmp/levels.log
-"$python" "$here/../faults/opacity_log.py" record >"$rec" 2>"$tmp/recorder.err" &
+PYTHONPATH="$here/.." "$python" -m desktop_support.record record >"$rec" 2>"$tmp/recorder.err" &
 pids+=($!)
 wait_for 5 grep -q '^ready$' "$rec" || { echo "FAIL: the level log did not start: $(cat "$tmp/recorder.err")"; exit 1; }
 
@@ -148,7 +148,7 @@ else
 fi
 wait_for 2 sh -c "tail -n +$((rec_from + 1)) '$rec' | grep -q '^[0-9]* $main destroyed\$'"
 tail -n +$((rec_from + 1)) "$rec" >"$tmp/exit.levels"
-if problem=$("$python" "$here/../faults/opacity_log.py" fadeout "$tmp/exit.levels" "$main"); then
+if problem=$(PYTHONPATH="$here/.." "$python" -m desktop_support.record fadeout "$tmp/exit.levels" "$main"); then
     ok "the main window faded out from 240 to 0 first"
 else
     fail "the main window faded out from 240 to 0 first: $problem"

@@ -8,7 +8,7 @@ press held on a status line during the fade-out.
     windows_test.py GROUP PROGRAM
 
 GROUP picks the desktop (DESKTOPS) and the cases; the script starts that
-desktop itself through scripts/desktop-session and runs again inside it.
+private desktop itself.
 Every group ends the program with SIGTERM: code 0 within its usual time,
 nothing printed."""
 
@@ -20,9 +20,9 @@ import sys
 import tempfile
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from xdesktop import (ABOUT, EXIT_BOUND, FORM2, FORM3, HELP, MAIN, Desktop, Game, Report,  # noqa: E402
-                      on_private_desktop, wait_for, xdotool)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from desktop_support import (ABOUT, EXIT_BOUND, FORM2, FORM3, HELP, MAIN, Desktop, Game, Report,  # noqa: E402
+                             on_private_desktop, wait_for, xdotool)
 
 DESKTOPS = {
     "scale-1": ["--wm", "--size", "1600x1000"],
@@ -42,7 +42,7 @@ DESIGNED = {MAIN: (488, 150), FORM2: (241, 337), FORM3: (273, 567), HELP: (244, 
 CLIENT_H = 377  # the main window's client area, under its menu bar
 
 group, program = sys.argv[1], sys.argv[2]
-on_private_desktop(DESKTOPS[group], sys.argv)
+on_private_desktop(DESKTOPS[group])
 
 report = Report()
 desk = Desktop()

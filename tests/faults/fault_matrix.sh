@@ -111,7 +111,7 @@ trap 'exit 130' INT TERM
 # Every translucency level any later client gives a window, request by
 # request, so a fade-out that ends with the window can be followed to 0.
 rec="$tmp/levels.log"
-"$python" "$here/opacity_log.py" record >"$rec" 2>"$tmp/recorder.err" &
+PYTHONPATH="$here/.." "$python" -m desktop_support.record record >"$rec" 2>"$tmp/recorder.err" &
 recorder=$!
 if ! wait_for 5 grep -q '^ready$' "$rec"; then
     echo "fault_matrix: the level log did not start: $(cat "$tmp/recorder.err")" >&2
@@ -249,7 +249,7 @@ check_fadeout() { # what
     # destruction is the last thing the program sends for it.
     wait_for 2 sh -c "tail -n +$((rec_from + 1)) '$rec' | grep -q '^[0-9]* $main destroyed\$'"
     tail -n +$((rec_from + 1)) "$rec" >"$seg"
-    if problem=$("$python" "$here/opacity_log.py" fadeout "$seg" "$main"); then
+    if problem=$(PYTHONPATH="$here/.." "$python" -m desktop_support.record fadeout "$seg" "$main"); then
         ok "one whole fade-out 240 -> 0 after $1"
     else
         fail "one whole fade-out 240 -> 0 after $1" "every level 240, 239, ..., 0 once, in order" "$problem"

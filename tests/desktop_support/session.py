@@ -1,0 +1,184 @@
+"""A private virtual X desktop as a context manager: Xvfb (with the
+Composite extension), and on request a window manager (openbox), a
+compositing manager (xcompmgr) and a notification-area host (trayer).
+
+Inside the block DISPLAY names the new server and XDG_RUNTIME_DIR a private
+directory; on the way out, however the block ends, every process goes in
+the reverse order and the directory with it. The processes also die with
+the test should it be killed outright."""
+import ctypes
+import os
+import random
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+from Xlib import display as xdisplay
+
+from .waiting import wait_for
+
+PR_SET_PDEATHSIG = 1
+_libc = ctypes.CDLL(None, use_errno=True)
+
+
+def _die_with_parent():
+    _libc.prctl(PR_SET_PDEATHSIG, signal.SIGKILL)
+
+
+def _flags(flags):
+    """The flags of scripts/desktop-session: --wm --compositor --tray --full --size WxH."""
+    want = {"wm": False, "compositor": False, "tray": False, "size": "1280x1024"}
+    args = list(flags)
+    while args:
+        a = args.pop(0)
+        if a == "--full":
+            want.update(wm=True, compositor=True, tray=True)
+        elif a == "--size":
+            want["size"] = args.pop(0)
+        else:
+            want[a.lstrip("-")] = True
+    return want
+
+
+class PrivateDesktop:
+    def __init__(self, wm=False, compositor=False, tray=False, size="1280x1024"):
+        self.wm, self.compositor, self.tray, self.size = wm, compositor, tray, size
+        self.procs = []
+        self.dir = None
+        self.display = None
+        self._saved = {}
+
+    @classmethod
+    def from_flags(cls, flags):
+        return cls(**_flags(flags))
+
+    # --- Processes ----------------------------------------------------------
+    def _spawn(self, name, argv, **kw):
+        log = open(os.path.join(self.dir, name + ".log"), "w")
+        proc = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT,
+                                preexec_fn=_die_with_parent, **kw)
+        log.close()
+        self.procs.append(proc)
+        return proc
+
+    def _start_xvfb(self):
+        """Lets Xvfb pick a free display number and tell it. Servers started at
+        the same moment can race for a number; Xvfb then gives up: try again."""
+        for attempt in range(3):
+            r, w = os.pipe()
+            proc = self._spawn("xvfb", ["Xvfb", "-displayfd", str(w), "-screen", "0", self.size + "x24",
+                                        "+extension", "Composite", "-nolisten", "tcp", "-noreset"],
+                               pass_fds=(w,))
+            os.close(w)
+            number = b""
+            deadline = time.monotonic() + 10
+            os.set_blocking(r, False)
+            while time.monotonic() < deadline and not number.endswith(b"\n") and proc.poll() is None:
+                try:
+                    chunk = os.read(r, 16)
+                    if not chunk:
+                        break
+                    number += chunk
+                except BlockingIOError:
+                    time.sleep(0.02)
+            os.close(r)
+            if number.strip():
+                return ":" + number.decode().strip()
+            self._stop(proc)
+            time.sleep(random.uniform(0.1, 0.5))
+        raise RuntimeError("Xvfb did not start: " + self.log("xvfb"))
+
+    def _stop(self, proc):
+        if proc.poll() is None:
+            proc.terminate()
+            try:
+                proc.wait(2.5)
+            except subprocess.TimeoutExpired:
+                proc.kill()
+                proc.wait()
+        if proc in self.procs:
+            self.procs.remove(proc)
+
+    def log(self, name):
+        try:
+            with open(os.path.join(self.dir, name + ".log"), errors="replace") as f:
+                return f.read()
+        except OSError:
+            return ""
+
+    # --- What is up -----------------------------------------------------------
+    def _owned(self, selection):
+        d = xdisplay.Display(self.display)
+        try:
+            return d.get_selection_owner(d.intern_atom(selection)) != 0
+        finally:
+            d.close()
+
+    def _wm_up(self):
+        d = xdisplay.Display(self.display)
+        try:
+            p = d.screen().root.get_full_property(d.intern_atom("_NET_SUPPORTING_WM_CHECK"), 0)
+            return p is not None and len(p.value) > 0 and p.value[0] != 0
+        finally:
+            d.close()
+
+    def _start(self, name, argv, up, timeout=10):
+        proc = self._spawn(name, argv)
+        if not wait_for(lambda: proc.poll() is None and up(), timeout, 0.05):
+            raise RuntimeError("%s did not come up: %s" % (name, self.log(name)))
+
+    def __enter__(self):
+        self.dir = tempfile.mkdtemp(prefix="vornal-desktop.")
+        try:
+            self.display = self._start_xvfb()
+            self._saved = {k: os.environ.get(k) for k in ("DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR")}
+            runtime = os.path.join(self.dir, "runtime")
+            os.mkdir(runtime, 0o700)
+            os.environ["DISPLAY"] = self.display
+            os.environ["XDG_RUNTIME_DIR"] = runtime
+            os.environ.pop("WAYLAND_DISPLAY", None)
+            if self.wm:
+                self._start("openbox", ["openbox", "--sm-disable"], self._wm_up)
+            if self.compositor:
+                self._start("xcompmgr", ["xcompmgr"], lambda: self._owned("_NET_WM_CM_S0"))
+            if self.tray:
+                self._start("trayer", ["trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel",
+                                       "--width", "120", "--height", "32", "--transparent", "false",
+                                       "--SetDockType", "true"],
+                            lambda: self._owned("_NET_SYSTEM_TRAY_S0"))
+        except BaseException:
+            self.__exit__(None, None, None)
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        for proc in reversed(list(self.procs)):
+            self._stop(proc)
+        for k, v in self._saved.items():
+            if v is None:
+                os.environ.pop(k, None)
+            else:
+                os.environ[k] = v
+        self._saved = {}
+        if self.dir:
+            shutil.rmtree(self.dir, ignore_errors=True)
+            self.dir = None
+        return False
+
+
+def on_private_desktop(flags):
+    """For a test script written top to bottom: starts a private desktop with
+    scripts/desktop-session's flags for the rest of the process and ends it
+    when the process exits, on SIGTERM and SIGINT as well."""
+    desktop = PrivateDesktop.from_flags(flags).__enter__()
+    import atexit
+    atexit.register(desktop.__exit__, None, None, None)
+
+    def leave(signum, frame):
+        sys.exit(128 + signum)
+    signal.signal(signal.SIGTERM, leave)
+    signal.signal(signal.SIGINT, leave)
+    return desktop
