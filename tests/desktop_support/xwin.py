@@ -115,6 +115,14 @@ class Desktop:
                 return win
         return None
 
+    def map_state(self, win):
+        """"IsUnMapped", "IsUnviewable" or "IsViewable" as xwininfo says it; None once gone."""
+        try:
+            state = win.get_attributes().map_state
+        except Exception:
+            return None
+        return {X.IsUnmapped: "IsUnMapped", X.IsUnviewable: "IsUnviewable", X.IsViewable: "IsViewable"}[state]
+
     def viewable(self, win):
         try:
             return win.get_attributes().map_state == X.IsViewable
