@@ -10,9 +10,10 @@ EXIT_BOUND = 3.0  # seconds a close request may take to end the program
 
 
 class Game:
-    def __init__(self, program, tmp, label, env=None, args=(), pass_fds=(), ignore=(), unset=()):
+    def __init__(self, program, tmp, label, env=None, args=(), pass_fds=(), ignore=(), unset=(), close=()):
         """env: variables to set; unset: to remove; pass_fds: descriptors the
-        program inherits; ignore: signals it starts with set to SIG_IGN."""
+        program inherits; ignore: signals it starts with set to SIG_IGN; close:
+        of its descriptors 0, 1, 2 those it starts without."""
         self.label = label
         self.out = os.path.join(tmp, label + ".out")
         self.err = os.path.join(tmp, label + ".err")
@@ -23,12 +24,25 @@ class Game:
         environment.update(env or {})
 
         def dispositions():
+            # Every signal at its default, as from a desktop's launcher (a
+            # script's `cmd &` would start it with SIGINT ignored), but those
+            # asked for; then the descriptors to close.
+            for s in signal.valid_signals():
+                if s not in (signal.SIGKILL, signal.SIGSTOP):
+                    try:
+                        signal.signal(s, signal.SIG_DFL)
+                    except (OSError, ValueError):
+                        pass
             for s in ignore:
                 signal.signal(s, signal.SIG_IGN)
+            signal.pthread_sigmask(signal.SIG_SETMASK, [])
+            for fd in close:
+                os.close(fd)
         with open(self.out, "w") as out, open(self.err, "w") as err:
             self.proc = subprocess.Popen([program, *args], stdout=out, stderr=err, stdin=subprocess.DEVNULL,
                                          env=environment, pass_fds=pass_fds,
-                                         preexec_fn=dispositions if ignore else None)
+                                         preexec_fn=dispositions)
+        self.started = time.monotonic()
         self.pid = self.proc.pid
 
     def running(self):

@@ -130,6 +130,19 @@ class PrivateDesktop:
         if not wait_for(lambda: proc.poll() is None and up(), timeout, 0.05):
             raise RuntimeError("%s did not come up: %s" % (name, self.log(name)))
 
+    def start_tray(self):
+        """The notification-area host, up when it owns the tray selection."""
+        self._start("trayer", ["trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel",
+                               "--width", "120", "--height", "32", "--transparent", "false",
+                               "--SetDockType", "true"],
+                    lambda: self._owned("_NET_SYSTEM_TRAY_S0"))
+
+    def stop_tray(self, how=signal.SIGTERM):
+        for proc in [p for p in self.procs if p.args[0] == "trayer"]:
+            proc.send_signal(how)
+            proc.wait(5)
+            self.procs.remove(proc)
+
     def __enter__(self):
         self.dir = tempfile.mkdtemp(prefix="vornal-desktop.")
         try:
@@ -145,10 +158,7 @@ class PrivateDesktop:
             if self.compositor:
                 self._start("xcompmgr", ["xcompmgr"], lambda: self._owned("_NET_WM_CM_S0"))
             if self.tray:
-                self._start("trayer", ["trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel",
-                                       "--width", "120", "--height", "32", "--transparent", "false",
-                                       "--SetDockType", "true"],
-                            lambda: self._owned("_NET_SYSTEM_TRAY_S0"))
+                self.start_tray()
         except BaseException:
             self.__exit__(None, None, None)
             raise

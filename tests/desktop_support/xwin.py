@@ -101,6 +101,10 @@ class Desktop:
             yield child
             yield from self._tree(child)
 
+    def tree(self):
+        """Every window below the root."""
+        return list(self._tree(self.root))
+
     def windows_of(self, pid):
         found = []
         for win in self._tree(self.root):
