@@ -28,6 +28,9 @@ def _die_with_parent():
     _libc.prctl(PR_SET_PDEATHSIG, signal.SIGKILL)
 
 
+USAGE = "usage: desktop-session [--wm] [--compositor] [--tray] [--full] [--size WxH] -- COMMAND..."
+
+
 def _flags(flags):
     """The flags of scripts/desktop-session: --wm --compositor --tray --full --size WxH."""
     want = {"wm": False, "compositor": False, "tray": False, "size": "1280x1024"}
@@ -36,10 +39,12 @@ def _flags(flags):
         a = args.pop(0)
         if a == "--full":
             want.update(wm=True, compositor=True, tray=True)
-        elif a == "--size":
+        elif a == "--size" and args:
             want["size"] = args.pop(0)
+        elif a in ("--wm", "--compositor", "--tray"):
+            want[a[2:]] = True
         else:
-            want[a.lstrip("-")] = True
+            raise ValueError(USAGE)
     return want
 
 
@@ -192,3 +197,45 @@ def on_private_desktop(flags):
     signal.signal(signal.SIGTERM, leave)
     signal.signal(signal.SIGINT, leave)
     return desktop
+
+
+def cli(argv):
+    """scripts/desktop-session: runs COMMAND on a private desktop and returns
+    its exit status; the desktop goes however the command ends."""
+    if "--" in argv:
+        split = argv.index("--")
+        flags, command = argv[:split], argv[split + 1:]
+    else:  # as before: the command starts at the first word that is no flag
+        flags, command = [], list(argv)
+        while command and command[0].startswith("--"):
+            flags.append(command.pop(0))
+            if flags[-1] == "--size" and command:
+                flags.append(command.pop(0))
+    try:
+        desktop = PrivateDesktop.from_flags(flags)
+    except ValueError as e:
+        print(e, file=sys.stderr)
+        return 2
+    if not command:
+        print(USAGE, file=sys.stderr)
+        return 2
+    proc = None
+
+    def leave(signum, frame):
+        raise SystemExit(128 + signum)
+    signal.signal(signal.SIGTERM, leave)
+    signal.signal(signal.SIGINT, leave)
+    try:
+        with desktop:
+            proc = subprocess.Popen(command)
+            return proc.wait()
+    except RuntimeError as e:
+        print("desktop-session: %s" % e, file=sys.stderr)
+        return 1
+    finally:
+        if proc is not None and proc.poll() is None:
+            proc.terminate()
+            try:
+                proc.wait(5)
+            except subprocess.TimeoutExpired:
+                proc.kill()
