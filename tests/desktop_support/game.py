@@ -10,16 +10,18 @@ EXIT_BOUND = 3.0  # seconds a close request may take to end the program
 
 
 class Game:
-    def __init__(self, program, tmp, label, env=None, args=(), pass_fds=(), ignore=(), unset=(), close=()):
+    def __init__(self, program, tmp, label, env=None, args=(), pass_fds=(), ignore=(), unset=(), close=(), bus=False):
         """env: variables to set; unset: to remove; pass_fds: descriptors the
         program inherits; ignore: signals it starts with set to SIG_IGN; close:
-        of its descriptors 0, 1, 2 those it starts without."""
+        of its descriptors 0, 1, 2 those it starts without; bus: it keeps the
+        session bus of the test."""
         self.label = label
         self.out = os.path.join(tmp, label + ".out")
         self.err = os.path.join(tmp, label + ".err")
         environment = dict(os.environ)
-        # The tray must be this desktop's X11 one, never a session bus's.
-        for name in ("DBUS_SESSION_BUS_ADDRESS", "QT_QPA_PLATFORM", *unset):
+        # The tray must be this desktop's X11 one, never a session bus's,
+        # unless the test gives the program a bus of its own.
+        for name in (*(() if bus else ("DBUS_SESSION_BUS_ADDRESS",)), "QT_QPA_PLATFORM", *unset):
             environment.pop(name, None)
         environment.update(env or {})
 

@@ -184,6 +184,64 @@ class PrivateDesktop:
         return False
 
 
+class SessionBus:
+    """A private D-Bus session bus while the block runs: DBUS_SESSION_BUS_ADDRESS
+    names it inside, its daemon goes afterwards."""
+
+    def __enter__(self):
+        self._saved = os.environ.get("DBUS_SESSION_BUS_ADDRESS")
+        self._log = tempfile.TemporaryFile()
+        self.proc = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address"],
+                                     stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=self._log,
+                                     preexec_fn=_die_with_parent)
+        address = self.proc.stdout.readline().decode().strip()
+        if not address:
+            self.__exit__()
+            raise RuntimeError("no session bus")
+        os.environ["DBUS_SESSION_BUS_ADDRESS"] = address
+        return self
+
+    def __exit__(self, *exc):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            self.proc.wait(5)
+        self.proc.stdout.close()
+        self._log.close()
+        if self._saved is None:
+            os.environ.pop("DBUS_SESSION_BUS_ADDRESS", None)
+        else:
+            os.environ["DBUS_SESSION_BUS_ADDRESS"] = self._saved
+        return False
+
+
+class AccessibilityBus:
+    """The accessibility bus on the session bus, up once it answers for its address."""
+
+    def __enter__(self):
+        self.proc = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
+                                     stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.DEVNULL, preexec_fn=_die_with_parent)
+
+        def up():
+            return subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
+                                   "org.a11y.Bus.GetAddress"], stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL).returncode == 0
+        if not wait_for(up, 20, 0.05):
+            self.__exit__()
+            raise RuntimeError("no accessibility bus")
+        return self
+
+    def __exit__(self, *exc):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(5)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+        return False
+
+
 def on_private_desktop(flags):
     """For a test script written top to bottom: starts a private desktop with
     scripts/desktop-session's flags for the rest of the process and ends it
