@@ -61,7 +61,8 @@ class PrivateDesktop:
         return cls(**_flags(flags))
 
     # --- Processes ----------------------------------------------------------
-    def _spawn(self, name, argv, **kw):
+    def spawn(self, name, argv, **kw):
+        """A process that lives as long as the desktop, its output in the desktop's logs."""
         log = open(os.path.join(self.dir, name + ".log"), "w")
         proc = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT,
                                 preexec_fn=_die_with_parent, **kw)
@@ -74,7 +75,7 @@ class PrivateDesktop:
         the same moment can race for a number; Xvfb then gives up: try again."""
         for attempt in range(3):
             r, w = os.pipe()
-            proc = self._spawn("xvfb", ["Xvfb", "-displayfd", str(w), "-screen", "0", self.size + "x24",
+            proc = self.spawn("xvfb", ["Xvfb", "-displayfd", str(w), "-screen", "0", self.size + "x24",
                                         "+extension", "Composite", "-nolisten", "tcp", "-noreset"],
                                pass_fds=(w,))
             os.close(w)
@@ -131,7 +132,7 @@ class PrivateDesktop:
             d.close()
 
     def _start(self, name, argv, up, timeout=10):
-        proc = self._spawn(name, argv)
+        proc = self.spawn(name, argv)
         if not wait_for(lambda: proc.poll() is None and up(), timeout, 0.05):
             raise RuntimeError("%s did not come up: %s" % (name, self.log(name)))
 
