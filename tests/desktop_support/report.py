@@ -37,8 +37,9 @@ class Report:
         return self.fail(what, "true", seen)
 
     def fail(self, what, expected, seen):
-        self.failures.append("%s: %s" % (self.case, what) if self.case else what)
-        print("FAIL: %s: %s\n    expected: %s\n    seen:     %s" % (self.case, what, expected, seen), flush=True)
+        title = "%s: %s" % (self.case, what) if self.case else what
+        self.failures.append(title)
+        print("FAIL: %s\n    expected: %s\n    seen:     %s" % (title, expected, seen), flush=True)
         if self.artifacts:
             self.screenshot("failure-%d.png" % len(self.failures))
         return False
