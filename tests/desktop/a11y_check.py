@@ -5,8 +5,6 @@ a window manager, its own session bus and accessibility bus.
 
     a11y_check.py PROGRAM"""
 import os
-import signal
-import shutil
 import sys
 import tempfile
 
@@ -50,29 +48,18 @@ def checks():
 
 def main():
     program = sys.argv[1]
-    tmp = tempfile.mkdtemp(prefix="vornal-a11y.")
     status = 0
-    try:
-        with PrivateDesktop(wm=True), SessionBus(), AccessibilityBus():
-            game = Game(program, tmp, "a11y", env={"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"}, bus=True)
-            try:
-                checks()
-            except SystemExit as e:  # a failed check
-                print(e, flush=True)
-                status = 1
-            game.signal(signal.SIGTERM)
-            code = game.wait(10)
-            if code is None:
-                game.kill()
-            if code != 0:
-                print("FAIL: the game exited with %s" % code)
-                status = 1
-            err = game.output("err")
-            if err:
-                print("FAIL: the game printed:\n" + err)
-                status = 1
-    finally:
-        shutil.rmtree(tmp, ignore_errors=True)
+    with tempfile.TemporaryDirectory(prefix="vornal-a11y.") as tmp, \
+            PrivateDesktop(wm=True), SessionBus(), AccessibilityBus():
+        game = Game(program, tmp, "a11y", env={"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"}, bus=True)
+        try:
+            checks()
+        except SystemExit as e:  # a failed check
+            print(e, flush=True)
+            status = 1
+        problems = game.end_problems()
+        print("\n".join(problems))
+        status = status or bool(problems)
     return status
 
 

@@ -15,7 +15,6 @@ $ORCA_ARTIFACTS when that is set.
 import os
 import re
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
@@ -196,7 +195,7 @@ PREFERENCES = """{"general": {"speechServerFactory": "", "enableBraille": false,
 # Qt waits 100 ms for the reader to say whether it wants a key; a reader busy
 # with a reset's hundred state changes answers later, Qt says so and hands
 # the key on all the same. Anything else printed is a fault.
-TOLERATED_ERR = re.compile(r"^QSpiApplication::keyEventError .*NoReply")
+TOLERATED_ERR = r"^QSpiApplication::keyEventError .*NoReply"
 
 
 def no_other_orca():
@@ -239,17 +238,9 @@ def main():
                 except SystemExit as e:  # a failed check
                     print(e, flush=True)
                     status = 1
-                game.signal(signal.SIGTERM)
-                code = game.wait(10)
-                if code is None:
-                    game.kill()
-                if code != 0:
-                    print("FAIL: the game exited with %s" % code)
-                    status = 1
-                other = [line for line in game.output("err").splitlines() if not TOLERATED_ERR.search(line)]
-                if other:
-                    print("FAIL: the game printed:\n" + "\n".join(other))
-                    status = 1
+                problems = game.end_problems(tolerated=TOLERATED_ERR)
+                print("\n".join(problems))
+                status = status or bool(problems)
             finally:
                 orca.stop()
         artifacts = os.environ.get("ORCA_ARTIFACTS")

@@ -6,7 +6,6 @@ clicks and the menu go through the host's own window, as the player's would.
 
     sni_host_test.py PROGRAM ICON_DIR"""
 import os
-import shutil
 import sys
 import tempfile
 
@@ -144,17 +143,14 @@ def play(report, session, program, icons, tmp):
 def main():
     program, icons = sys.argv[1], sys.argv[2]
     report = Report()
-    tmp = tempfile.mkdtemp(prefix="vornal-sni.")
-    game = None
-    try:
-        with PrivateDesktop(wm=True) as session, SessionBus():
-            try:
-                game = play(report, session, program, icons, tmp)
-            finally:
-                if game:
-                    game.stop()
-    finally:
-        shutil.rmtree(tmp, ignore_errors=True)
+    with tempfile.TemporaryDirectory(prefix="vornal-sni.") as tmp, \
+            PrivateDesktop(wm=True) as session, SessionBus():
+        game = None
+        try:
+            game = play(report, session, program, icons, tmp)
+        finally:
+            if game:
+                game.stop()
     return report.finish()
 
 

@@ -2,6 +2,7 @@
 and signal dispositions as a test wants them, its output kept to check it
 said nothing, signals, and how it ended."""
 import os
+import re
 import signal
 import subprocess
 import time
@@ -92,6 +93,19 @@ class Game:
             return
         report.check("exit code after %s (%d ms)" % (how, (time.monotonic() - since) * 1000), 0, rc)
         self.check_silent(report)
+
+    def end_problems(self, timeout=10, tolerated=None):
+        """SIGTERM, then what was wrong with the way it ended: the exit code,
+        and lines on stderr but those matching the regex tolerated."""
+        self.signal(signal.SIGTERM)
+        code = self.wait(timeout)
+        if code is None:
+            self.kill()
+        problems = [] if code == 0 else ["FAIL: the game exited with %s" % code]
+        lines = [line for line in self.output("err").splitlines() if not (tolerated and re.search(tolerated, line))]
+        if lines:
+            problems.append("FAIL: the game printed:\n" + "\n".join(lines))
+        return problems
 
     def check_silent(self, report):
         for path, what in ((self.out, "stdout"), (self.err, "stderr")):

@@ -45,6 +45,16 @@ class Desktop:
             return None
         return None if p is None else p.value
 
+    def card(self, win, name):
+        """A property's first number, or None."""
+        v = self.prop(win, name)
+        return int(v[0]) if v is not None and len(v) else None
+
+    def atom_names(self, win, name):
+        """A property's atoms by name, as a set."""
+        v = self.prop(win, name)
+        return set() if v is None else {self.atom_name(a) for a in v}
+
     def window(self, wid):
         return self.d.create_resource_object("window", wid)
 
@@ -58,16 +68,13 @@ class Desktop:
         return g.width, g.height
 
     def current_desktop(self):
-        v = self.prop(self.root, "_NET_CURRENT_DESKTOP")
-        return int(v[0]) if v is not None and len(v) else None
+        return self.card(self.root, "_NET_CURRENT_DESKTOP")
 
     def desktop_of(self, win):
-        v = self.prop(win, "_NET_WM_DESKTOP")
-        return int(v[0]) if v is not None and len(v) else None
+        return self.card(win, "_NET_WM_DESKTOP")
 
     def active_window(self):
-        v = self.prop(self.root, "_NET_ACTIVE_WINDOW")
-        return int(v[0]) if v is not None and len(v) else None
+        return self.card(self.root, "_NET_ACTIVE_WINDOW")
 
     def _message(self, win, name, data):
         data = (list(data) + [0] * 5)[:5]
@@ -135,16 +142,13 @@ class Desktop:
 
     def wm_state(self, win):
         """1 normal, 3 iconic, None withdrawn."""
-        v = self.prop(win, "WM_STATE")
-        return int(v[0]) if v is not None and len(v) else None
+        return self.card(win, "WM_STATE")
 
     def states(self, win):
-        v = self.prop(win, "_NET_WM_STATE")
-        return set() if v is None else {self.atom_name(a) for a in v}
+        return self.atom_names(win, "_NET_WM_STATE")
 
     def types(self, win):
-        v = self.prop(win, "_NET_WM_WINDOW_TYPE")
-        return set() if v is None else {self.atom_name(a) for a in v}
+        return self.atom_names(win, "_NET_WM_WINDOW_TYPE")
 
     def first_type(self, win):
         v = self.prop(win, "_NET_WM_WINDOW_TYPE")
@@ -197,12 +201,10 @@ class Desktop:
         return tuple(parts[:2])
 
     def pid_of(self, win):
-        v = self.prop(win, "_NET_WM_PID")
-        return int(v[0]) if v is not None and len(v) else None
+        return self.card(win, "_NET_WM_PID")
 
     def allowed_actions(self, win):
-        v = self.prop(win, "_NET_WM_ALLOWED_ACTIONS")
-        return set() if v is None else {self.atom_name(a) for a in v}
+        return self.atom_names(win, "_NET_WM_ALLOWED_ACTIONS")
 
     def in_client_list(self, win):
         v = self.prop(self.root, "_NET_CLIENT_LIST")

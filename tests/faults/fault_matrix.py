@@ -13,7 +13,6 @@ that desktop itself. The cases of a group share its desktop."""
 
 import os
 import re
-import shutil
 import signal
 import socket
 import subprocess
@@ -372,6 +371,35 @@ def activate(f):
     xdotool("windowactivate", f.main.id)
 
 
+def minimised_in_fade_in(f, title, label, tray):
+    """A minimise the program finds waiting as its fade-in goes on: iconified
+    without a tray host, hidden in the tray with one; the fade-in still ends
+    at 240 and the window comes back at it."""
+    f.begin(title)
+    if not f.start_stopped_in_fade_in(label):
+        return False
+    minimise(f)
+    f.game.signal(signal.SIGCONT)
+    where = "in the tray" if tray else "iconified"
+    if tray:
+        f.expect_in_tray("minimised in the fade-in")
+    else:
+        f.expect_iconified_not_hidden("minimised in the fade-in")
+    if wait_for(lambda: f.desk.level(f.main) == 240, 3):
+        f.report.log("ok: the fade-in still ends at 240 while " + where)
+    else:
+        f.report.fail("the fade-in ends at 240 while " + where, 240, f.desk.level(f.main))
+    if tray:
+        f.tray_icon()
+        f.double_click_icon()
+        f.expect_back("double-click on the tray icon", f.main)
+    else:
+        activate(f)
+        f.expect_back("activated again", f.main)
+    f.report.check("back at level 240", 240, f.desk.level(f.main))
+    return True
+
+
 def cases_tray_host(f):
     f.begin("3 no tray host: minimise iconifies, the window stays reachable")
     if not f.start_shown("no-tray"):
@@ -382,19 +410,8 @@ def cases_tray_host(f):
     f.expect_back("activated again", f.main)
     f.signal_end()
 
-    f.begin("8a minimise during the fade-in, no tray host")
-    if not f.start_stopped_in_fade_in("minimise-in-fade"):
+    if not minimised_in_fade_in(f, "8a minimise during the fade-in, no tray host", "minimise-in-fade", tray=False):
         return
-    minimise(f)
-    f.game.signal(signal.SIGCONT)
-    f.expect_iconified_not_hidden("minimised in the fade-in")
-    if wait_for(lambda: f.desk.level(f.main) == 240, 3):
-        f.report.log("ok: the fade-in still ends at 240 while iconified")
-    else:
-        f.report.fail("the fade-in ends at 240 while iconified", 240, f.desk.level(f.main))
-    activate(f)
-    f.expect_back("activated again", f.main)
-    f.report.check("back at level 240", 240, f.desk.level(f.main))
     f.signal_end()
 
     f.begin("4a a tray host that appears while the program runs")
@@ -444,20 +461,9 @@ def cases_tray_host(f):
         f.report.fail("the icon docks in the returning host", "a vornal icon in trayer", "none")
     f.signal_end()
 
-    f.begin("8b minimise during the fade-in, with a tray host")
-    if not f.start_stopped_in_fade_in("minimise-in-fade-tray"):
+    if not minimised_in_fade_in(f, "8b minimise during the fade-in, with a tray host", "minimise-in-fade-tray",
+                                tray=True):
         return
-    minimise(f)
-    f.game.signal(signal.SIGCONT)
-    f.expect_in_tray("minimised in the fade-in")
-    if wait_for(lambda: f.desk.level(f.main) == 240, 3):
-        f.report.log("ok: the fade-in still ends at 240 while in the tray")
-    else:
-        f.report.fail("the fade-in ends at 240 while in the tray", 240, f.desk.level(f.main))
-    f.tray_icon()
-    f.double_click_icon()
-    f.expect_back("double-click on the tray icon", f.main)
-    f.report.check("back at level 240", 240, f.desk.level(f.main))
 
     f.begin("8c SIGTERM while hidden in the tray")
     minimise(f)
@@ -805,18 +811,15 @@ def main():
     desktop, cases = GROUPS[group]
     os.environ["LC_ALL"] = "C.UTF-8"
     report = Report()
-    tmp = tempfile.mkdtemp(prefix="vornal-faults.")
-    try:
-        with PrivateDesktop(**desktop) as session, Recorder() as recorder:
-            f = Faults(program, report, session, Desktop(), recorder, tmp)
-            try:
-                cases(f)
-                if f.game and f.game.running():
-                    report.fail("nothing left running", "the program ended", "still running")
-            finally:
-                f.kill()
-    finally:
-        shutil.rmtree(tmp, ignore_errors=True)
+    with tempfile.TemporaryDirectory(prefix="vornal-faults.") as tmp, \
+            PrivateDesktop(**desktop) as session, Recorder() as recorder:
+        f = Faults(program, report, session, Desktop(), recorder, tmp)
+        try:
+            cases(f)
+            if f.game and f.game.running():
+                report.fail("nothing left running", "the program ended", "still running")
+        finally:
+            f.kill()
     return report.finish()
 
 
