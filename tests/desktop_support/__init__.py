@@ -8,7 +8,7 @@ in globals, every helper returns what it found."""
 
 from .waiting import wait_for
 from .report import Report
-from .session import AccessibilityBus, PrivateDesktop, SessionBus, on_private_desktop
+from .session import AccessibilityBus, HeadlessWayland, PrivateDesktop, SessionBus, on_private_desktop
 from .xwin import Desktop, LEVEL_UNIT, xdotool
 from .game import Game, EXIT_BOUND
 
@@ -18,5 +18,5 @@ FORM3 = "Дополнительное железо"
 ABOUT = "О программе"
 HELP = "Справка"
 
-__all__ = ["wait_for", "Report", "PrivateDesktop", "SessionBus", "AccessibilityBus", "on_private_desktop", "Desktop", "LEVEL_UNIT",
+__all__ = ["wait_for", "Report", "PrivateDesktop", "SessionBus", "AccessibilityBus", "HeadlessWayland", "on_private_desktop", "Desktop", "LEVEL_UNIT",
            "xdotool", "Game", "EXIT_BOUND", "MAIN", "FORM2", "FORM3", "ABOUT", "HELP"]

@@ -243,6 +243,47 @@ class AccessibilityBus:
         return False
 
 
+class HeadlessWayland:
+    """A headless weston on a socket of its own in a private runtime
+    directory; XDG_RUNTIME_DIR names it inside. .up says whether it started
+    (a machine without the backend cannot), .log what it said."""
+
+    def __init__(self, socket_name):
+        self.socket = socket_name
+        self.up = False
+        self.log = ""
+
+    def __enter__(self):
+        self.dir = tempfile.mkdtemp(prefix="vornal-wayland.")
+        os.chmod(self.dir, 0o700)
+        self._saved = os.environ.get("XDG_RUNTIME_DIR")
+        os.environ["XDG_RUNTIME_DIR"] = self.dir
+        self._log = os.path.join(self.dir, "weston.log")
+        with open(self._log, "w") as log:
+            self.proc = subprocess.Popen(["weston", "--backend=headless-backend.so", "--socket=" + self.socket,
+                                          "--idle-time=0", "--no-config"], stdin=subprocess.DEVNULL, stdout=log,
+                                         stderr=subprocess.STDOUT, preexec_fn=_die_with_parent)
+        self.up = bool(wait_for(lambda: os.path.exists(os.path.join(self.dir, self.socket)), 5, 0.05))
+        with open(self._log, errors="replace") as log:
+            self.log = log.read()
+        return self
+
+    def __exit__(self, *exc):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(5)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+        if self._saved is None:
+            os.environ.pop("XDG_RUNTIME_DIR", None)
+        else:
+            os.environ["XDG_RUNTIME_DIR"] = self._saved
+        shutil.rmtree(self.dir, ignore_errors=True)
+        return False
+
+
 def on_private_desktop(flags):
     """For a test script written top to bottom: starts a private desktop with
     scripts/desktop-session's flags for the rest of the process and ends it
