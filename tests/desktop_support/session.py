@@ -31,6 +31,17 @@ def _die_with_parent():
 USAGE = "usage: desktop-session [--wm] [--compositor] [--tray] [--full] [--size WxH] -- COMMAND..."
 
 
+def end_process(proc, grace=5):
+    """SIGTERM, and SIGKILL after grace seconds."""
+    if proc.poll() is None:
+        proc.terminate()
+        try:
+            proc.wait(grace)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait()
+
+
 def _flags(flags):
     """The flags of scripts/desktop-session: --wm --compositor --tray --full --size WxH."""
     want = {"wm": False, "compositor": False, "tray": False, "size": "1280x1024"}
@@ -98,13 +109,7 @@ class PrivateDesktop:
         raise RuntimeError("Xvfb did not start: " + self.log("xvfb"))
 
     def _stop(self, proc):
-        if proc.poll() is None:
-            proc.terminate()
-            try:
-                proc.wait(2.5)
-            except subprocess.TimeoutExpired:
-                proc.kill()
-                proc.wait()
+        end_process(proc, 2.5)
         if proc in self.procs:
             self.procs.remove(proc)
 
@@ -203,9 +208,7 @@ class SessionBus:
         return self
 
     def __exit__(self, *exc):
-        if self.proc.poll() is None:
-            self.proc.terminate()
-            self.proc.wait(5)
+        end_process(self.proc)
         self.proc.stdout.close()
         self._log.close()
         if self._saved is None:
@@ -233,13 +236,7 @@ class AccessibilityBus:
         return self
 
     def __exit__(self, *exc):
-        if self.proc.poll() is None:
-            self.proc.terminate()
-            try:
-                self.proc.wait(5)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
+        end_process(self.proc)
         return False
 
 
@@ -269,13 +266,7 @@ class HeadlessWayland:
         return self
 
     def __exit__(self, *exc):
-        if self.proc.poll() is None:
-            self.proc.terminate()
-            try:
-                self.proc.wait(5)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
+        end_process(self.proc)
         if self._saved is None:
             os.environ.pop("XDG_RUNTIME_DIR", None)
         else:
