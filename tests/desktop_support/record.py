@@ -1,19 +1,11 @@
 """Every translucency level that X clients started after it give their
-windows, through the X RECORD extension: in-process (Recorder) or as a log.
-
-    python3 -m desktop_support.record record
-                                   prints "ready", then one line per request:
-                                   "<ms> <window> level <0..255>", "<ms> <window> opaque"
-                                   (property removed) or "<ms> <window> destroyed"
-    python3 -m desktop_support.record fadeout LOG WINDOW
-                                   checks that WINDOW's last levels are one whole
-                                   fade-out 240 -> 0; prints what was seen otherwise
+windows, and their ends, through the X RECORD extension (Recorder), and
+whether a window's levels end in one whole fade-out (fadeout_problem).
 
 Watching the property with PropertyNotify loses levels: a 241-step fade-out
 is over, and the window gone, before a watcher can read the value back. The
 X RECORD extension hands over each request as the client sent it instead.
-Talks to the local X server of $DISPLAY without
-authentication, as the private test desktops run it.
+Talks to the local X server of $DISPLAY without authentication, as the private test desktops run it.
 """
 import os
 import socket
@@ -135,14 +127,6 @@ def record(emit, sockets=None):
                     emit(ms, window, "level", level_of_value(struct.unpack_from("<I", request, 24)[0]))
 
 
-def _print(*event):
-    if event == ("ready",):
-        print("ready", flush=True)
-        return
-    ms, window, what, level = event
-    print(f"{ms} {window} {what}" + ("" if level is None else f" {level}"), flush=True)
-
-
 class Recorder:
     """Records in a thread of the test while the block runs: events() are
     (ms, window, what, level) tuples so far."""
@@ -209,30 +193,13 @@ class Recorder:
         return fadeout_problem(self.levels(window, since), self.destroyed(window, since))
 
 
-def fadeout(log, window):
-    """Whole fade-out 240 -> 0 at the end of the window's levels, run once.
+def fadeout_problem(levels, destroyed):
+    """What is wrong with levels as the end of a window's life: "" when they
+    end in one whole fade-out 240 -> 0, run once.
 
     Between its steps the fade-in timer may still tick, adding 5 to the
     level just set; those writes are allowed anywhere. A second fade-out,
     nested or after the first, shows as a level that is neither."""
-    levels = []
-    destroyed = False  # nothing after that belongs to this window
-    with open(log) as f:
-        for line in f:
-            parts = line.split()
-            if len(parts) < 3 or parts[1] != str(window) or destroyed:
-                continue
-            if parts[2] == "level":
-                levels.append(int(parts[3]) if parts[3].isdigit() else parts[3])
-            elif parts[2] == "opaque":
-                levels.append(255)
-            elif parts[2] == "destroyed":
-                destroyed = True
-    return fadeout_problem(levels, destroyed)
-
-
-def fadeout_problem(levels, destroyed):
-    """What is wrong with levels as the end of a window's life; "" if nothing."""
     shown = " ".join(map(str, levels[-12:]))
     starts = [i for i in range(1, len(levels)) if levels[i] == 239 and levels[i - 1] in (240, 245)]
     if not starts:
@@ -253,21 +220,3 @@ def fadeout_problem(levels, destroyed):
         return f"the fade-out stopped at {expected + 1}, last levels: {shown}"
     return ""
 
-
-def main():
-    if sys.argv[1:2] == ["record"]:
-        try:
-            record(_print)
-        except (BrokenPipeError, KeyboardInterrupt):
-            pass
-    elif sys.argv[1:2] == ["fadeout"] and len(sys.argv) == 4:
-        problem = fadeout(sys.argv[2], sys.argv[3])
-        if problem:
-            print(problem)
-            sys.exit(1)
-    else:
-        sys.exit(__doc__)
-
-
-if __name__ == "__main__":
-    main()
