@@ -5,17 +5,26 @@ utterance). Also checks on the accessibility bus that a hint on screen is a
 tool tip named by its text: a product's, the status line's "Lo", and the
 tray icon's.
 
-    orca_check.py ORCA_DEBUG_LOG"""
+On a private desktop with a window manager, a compositor and a tray host,
+its own session bus and accessibility bus. Orca gets a preferences folder
+of its own and no speech synthesiser: it still writes every utterance to
+its debug log, and that is what the checks read. The log stays in
+$ORCA_ARTIFACTS when that is set.
+
+    orca_check.py PROGRAM"""
 import os
 import re
+import shutil
 import subprocess
 import sys
+import tempfile
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 import pyatspi  # noqa: E402
 
-from atspi_lib import app_named, fail, find, named, states, wait_for  # noqa: E402
+from desktop_support import AccessibilityBus, Desktop, Game, PrivateDesktop, SessionBus, wait_for  # noqa: E402
+from desktop_support.atspi import app_named, fail, find, named, states, wait_for_object  # noqa: E402
 
 TIMEOUT = 30.0
 
@@ -91,31 +100,10 @@ def shown_tool_tip(app, text):
 
 def check_tool_tip(app, what, text, x, y):
     point_at(x, y)
-    wait_for(f"{what}: a showing tool tip named {text!r}", lambda: shown_tool_tip(app, text))
+    wait_for_object(f"{what}: a showing tool tip named {text!r}", lambda: shown_tool_tip(app, text))
     print(f"ok: {what} is a tool tip named {text!r}")
     point_at(1, 600)  # off every window: the hint goes
-    wait_for(f"{what}: the tool tip gone", lambda: not shown_tool_tip(app, text))
-
-
-def tray_icon_window():
-    """The game's window that the notification-area host has embedded."""
-    ours = set(subprocess.run(["xdotool", "search", "--classname", "vornal"],
-                              capture_output=True, text=True).stdout.split())
-    hosts = subprocess.run(["xdotool", "search", "--class", "trayer"],
-                           capture_output=True, text=True).stdout.split()
-    for host in hosts:
-        tree = subprocess.run(["xwininfo", "-tree", "-id", host], capture_output=True, text=True).stdout
-        for window in re.findall(r"^\s+(0x[0-9a-f]+) ", tree, re.M):
-            if str(int(window, 16)) in ours:
-                return window
-    return None
-
-
-def window_centre(window):
-    info = subprocess.run(["xwininfo", "-id", window], capture_output=True, text=True).stdout
-    value = {k: int(v) for k, v in re.findall(r"(Absolute upper-left [XY]|Width|Height):\s+(-?\d+)", info)}
-    return (value["Absolute upper-left X"] + value["Width"] // 2,
-            value["Absolute upper-left Y"] + value["Height"] // 2)
+    wait_for_object(f"{what}: the tool tip gone", lambda: not shown_tool_tip(app, text))
 
 
 def score_label(main):
@@ -123,77 +111,146 @@ def score_label(main):
     return find(box, lambda a: a.getRoleName() == "label")
 
 
-speech = Speech(sys.argv[1])
-point_at(1, 600)
-app = wait_for("the game on the accessibility bus", lambda: app_named("vornal"))
-main = wait_for("the main window", lambda: find(app, named("frame", "Ворналь")))
-speech.expect("the main window is announced", "Ворналь frame.")
-speech.expect("and its first control", "Сброс баллов push button.")
+def checks(log, desk):
+    speech = Speech(log)
+    point_at(1, 600)
+    app = wait_for_object("the game on the accessibility bus", lambda: app_named("vornal"))
+    main = wait_for_object("the main window", lambda: find(app, named("frame", "Ворналь")))
+    speech.expect("the main window is announced", "Ворналь frame.")
+    speech.expect("and its first control", "Сброс баллов push button.")
 
 
-def open_set(menu_key, set_item, window_title, first_group):
-    print(f"--- {menu_key}: Писатель → {set_item}")
-    key(menu_key)
-    speech.expect(f"{menu_key} highlights the first menu", "Выбрать Профессию.")
-    key("Down")
-    speech.expect("Down opens it at the first profession", "Писатель.")
-    key("Right")
-    speech.expect("Right opens the profession's menu", "Обычное железо.")
-    if set_item != "Обычное железо":
+    def open_set(menu_key, set_item, window_title, first_group):
+        print(f"--- {menu_key}: Писатель → {set_item}")
+        key(menu_key)
+        speech.expect(f"{menu_key} highlights the first menu", "Выбрать Профессию.")
         key("Down")
-        speech.expect("Down moves to the next set", f"{set_item}.")
-    key("Return")
-    speech.expect("the hardware window is announced", f"{window_title} frame.")
-    speech.expect("with its first category", f"{first_group} panel.")
-    return wait_for(f"the window {window_title}", lambda: find(app, named("frame", window_title)))
+        speech.expect("Down opens it at the first profession", "Писатель.")
+        key("Right")
+        speech.expect("Right opens the profession's menu", "Обычное железо.")
+        if set_item != "Обычное железо":
+            key("Down")
+            speech.expect("Down moves to the next set", f"{set_item}.")
+        key("Return")
+        speech.expect("the hardware window is announced", f"{window_title} frame.")
+        speech.expect("with its first category", f"{first_group} panel.")
+        return wait_for_object(f"the window {window_title}", lambda: find(app, named("frame", window_title)))
 
 
-def pick_all(window):
-    """Space on the focused product of each of the five categories."""
-    for k in range(1, 6):
-        box = wait_for(f"a focused product in category {k}", lambda: focused(window))
-        caption = box.name
-        speech.expect(f"category {k}: the focused product", f"{caption} check box not checked.")
-        if k == 1:
-            # Entering a window, the first product's full description follows.
-            speech.expect("and its full description", re.compile(re.escape(squeeze(box.description)) + r"\.?"))
-        before = score_label(main).name
-        key("space")
-        speech.expect(f"{caption!r} picked: its state", "checked")
-        score = wait_for("the new score", lambda: (lambda s: s if s != before else None)(score_label(main).name))
-        speech.expect(f"{caption!r} picked: the new score", f"notification Набранные баллы {score}.")
-        if not states(box).contains(pyatspi.STATE_CHECKED):
-            fail(f"{caption!r} is not checked after Space")
-    return int(score_label(main).name)
+    def pick_all(window):
+        """Space on the focused product of each of the five categories."""
+        for k in range(1, 6):
+            box = wait_for_object(f"a focused product in category {k}", lambda: focused(window))
+            caption = box.name
+            speech.expect(f"category {k}: the focused product", f"{caption} check box not checked.")
+            if k == 1:
+                # Entering a window, the first product's full description follows.
+                speech.expect("and its full description", re.compile(re.escape(squeeze(box.description)) + r"\.?"))
+            before = score_label(main).name
+            key("space")
+            speech.expect(f"{caption!r} picked: its state", "checked")
+            score = wait_for_object("the new score", lambda: (lambda s: s if s != before else None)(score_label(main).name))
+            speech.expect(f"{caption!r} picked: the new score", f"notification Набранные баллы {score}.")
+            if not states(box).contains(pyatspi.STATE_CHECKED):
+                fail(f"{caption!r} is not checked after Space")
+        return int(score_label(main).name)
 
 
-form2 = open_set("alt", "Обычное железо", "Основное железо", " Процессоры ")
+    form2 = open_set("alt", "Обычное железо", "Основное железо", " Процессоры ")
 
-# The hints, while this window is in front: a product's and the status line's.
-product = find(form2, named("check box", "Intel Pentium E5200"))
-check_tool_tip(app, "a product's hint", product.description, *centre(product))
-status = find(form2, named("label", "Сейчас Вы выбираете основное железо для писателя!"))
-check_tool_tip(app, "the status line's hint", "Lo", *centre(status))
+    # The hints, while this window is in front: a product's and the status line's.
+    product = find(form2, named("check box", "Intel Pentium E5200"))
+    check_tool_tip(app, "a product's hint", product.description, *centre(product))
+    status = find(form2, named("label", "Сейчас Вы выбираете основное железо для писателя!"))
+    check_tool_tip(app, "the status line's hint", "Lo", *centre(status))
 
-total = pick_all(form2)
+    total = pick_all(form2)
 
-print("--- back to the main window")
-key("alt+Tab")
-speech.expect("the main window comes back", "Ворналь frame.")
-form3 = open_set("F10", "Дополнительное железо", "Дополнительное железо", " Мониторы ")
-total = pick_all(form3)
+    print("--- back to the main window")
+    key("alt+Tab")
+    speech.expect("the main window comes back", "Ворналь frame.")
+    form3 = open_set("F10", "Дополнительное железо", "Дополнительное железо", " Мониторы ")
+    total = pick_all(form3)
 
-print("--- back to the main window, reset twice")
-key("alt+Tab")
-speech.expect("the main window comes back", "Ворналь frame.")
-speech.expect("with the focus where it was", "Сброс баллов push button.")
-key("space")
-speech.expect("the first reset press counts every pick once more",
-              f"notification Набранные баллы {total}.")
-key("space")
-speech.expect("the second press clears the score", "notification Набранные баллы 0.")
+    print("--- back to the main window, reset twice")
+    key("alt+Tab")
+    speech.expect("the main window comes back", "Ворналь frame.")
+    speech.expect("with the focus where it was", "Сброс баллов push button.")
+    key("space")
+    speech.expect("the first reset press counts every pick once more",
+                  f"notification Набранные баллы {total}.")
+    key("space")
+    speech.expect("the second press clears the score", "notification Набранные баллы 0.")
 
-print("--- the tray icon's hint")
-icon = wait_for("the tray icon in the notification area", tray_icon_window)
-check_tool_tip(app, "the tray icon's hint", "Ворналь", *window_centre(icon))
-print("orca: all checks passed")
+    print("--- the tray icon's hint")
+    icon = wait_for_object("the tray icon in the notification area", desk.tray_icon)
+    check_tool_tip(app, "the tray icon's hint", "Ворналь", icon[1], icon[2])
+    print("orca: all checks passed")
+
+
+PREFERENCES = """{"general": {"speechServerFactory": "", "enableBraille": false, "enableBrailleMonitor": false},
+ "pronunciations": {}, "keybindings": {},
+ "profiles": {"default": {"profile": ["Default", "default"]}}}
+"""
+# Qt waits 100 ms for the reader to say whether it wants a key; a reader busy
+# with a reset's hundred state changes answers later, Qt says so and hands
+# the key on all the same. Anything else printed is a fault.
+TOLERATED_ERR = r"^QSpiApplication::keyEventError .*NoReply"
+
+
+def no_other_orca():
+    """Orca refuses to start while any other Orca of this user runs, on any
+    display: a second test run on the same machine waits for the first."""
+    return subprocess.run(["pgrep", "-u", str(os.getuid()), "-x", "orca"], stdout=subprocess.DEVNULL).returncode != 0
+
+
+def main():
+    program = sys.argv[1]
+    work = tempfile.mkdtemp(prefix="vornal-orca.")
+    here = os.path.dirname(os.path.abspath(__file__))
+    log = os.path.join(work, "orca.log")
+    os.mkdir(os.path.join(work, "prefs"))
+    with open(os.path.join(work, "prefs", "user-settings.conf"), "w") as f:
+        f.write(PREFERENCES)
+    status = 0
+    try:
+        with PrivateDesktop(wm=True, compositor=True, tray=True), SessionBus(), AccessibilityBus():
+            if not wait_for(no_other_orca, 180, 0.2):
+                print("FAIL: another Orca of this user kept running")
+                return 1
+            orca = Game(sys.executable, work, "orca", bus=True,
+                        args=(os.path.join(here, "orca_line_buffered.py"), "-u", os.path.join(work, "prefs"),
+                              "--debug-file=" + log))
+
+            def orca_ready():
+                try:
+                    with open(log, errors="replace") as f:
+                        return "SPEECH OUTPUT" in f.read()
+                except OSError:
+                    return False
+            try:
+                if not wait_for(orca_ready, 60, 0.05):
+                    print("FAIL: Orca did not start\n" + orca.output("out") + orca.output("err"))
+                    return 1
+                game = Game(program, work, "game", bus=True)
+                try:
+                    checks(log, Desktop())
+                except SystemExit as e:  # a failed check
+                    print(e, flush=True)
+                    status = 1
+                problems = game.end_problems(tolerated=TOLERATED_ERR)
+                print("\n".join(problems))
+                status = status or bool(problems)
+            finally:
+                orca.stop()
+        artifacts = os.environ.get("ORCA_ARTIFACTS")
+        if artifacts:
+            os.makedirs(artifacts, exist_ok=True)
+            shutil.copy(log, artifacts)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    return status
+
+
+if __name__ == "__main__":
+    sys.exit(main())

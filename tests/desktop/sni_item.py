@@ -1,17 +1,10 @@
-#!/usr/bin/python3
 """Reads the session bus's status-notifier watcher and the items registered
-with it, as a status-notifier host would.
-
-    sni_item.py host-ready            exit 0 once a watcher runs and a host has registered
-    sni_item.py item                  prints the one registered item as "SERVICE PATH"
-    sni_item.py check SERVICE PATH ICONS
-                                      checks the item's icon (against ICONS/vornal-N.png),
-                                      tooltip and menu; one "ok"/"FAIL" line per check
+with it, as a status-notifier host would: host_ready(), registered_item()
+and check() of an item's icon (against ICONS/vornal-N.png), tooltip and menu.
 
 Needs python3-dbus; the icon files are read through ImageMagick's convert.
 """
 import subprocess
-import sys
 
 import dbus
 
@@ -81,19 +74,15 @@ def menu_entries(layout):
     return entries
 
 
-def check(bus, service, path, icons):
-    failures = 0
-
+def check(report, bus, service, path, icons):
     def result(what, good, seen):
-        nonlocal failures
-        print(f"{'ok' if good else 'FAIL'}: {what}" + ("" if good else f" (seen: {seen})"))
-        failures += 0 if good else 1
+        report.verify(what, good, seen)
 
     item = bus.get_object(service, path)
     props = item.GetAll(ITEM, dbus_interface=PROPERTIES)
     # Qt gives the item's Title the application name; what the player reads
     # is the tooltip.
-    print(f"info: the item's title is {str(props.get('Title'))!r}, its id {str(props.get('Id'))!r}")
+    report.log(f"info: the item's title is {str(props.get('Title'))!r}, its id {str(props.get('Id'))!r}")
     tooltip = props.get("ToolTip", ("", [], "", ""))
     result('the tooltip\'s title is "Ворналь"', str(tooltip[2]) == "Ворналь", str(tooltip[2]))
     result("the item is active", str(props.get("Status")) == "Active", str(props.get("Status")))
@@ -121,27 +110,4 @@ def check(bus, service, path, icons):
         entries = menu_entries(menu.GetLayout(0, 1, [], dbus_interface=MENU))
     result('the menu is "О программе", a separator, "Выход"', entries == ["О программе", "-", "Выход"],
            entries)
-    return failures
 
-
-def main():
-    bus = dbus.SessionBus()
-    command = sys.argv[1:2]
-    if command == ["host-ready"]:
-        sys.exit(0 if host_ready(bus) else 1)
-    if command == ["item"]:
-        try:
-            item = registered_item(bus)
-        except dbus.DBusException:
-            item = None
-        if not item:
-            sys.exit(1)
-        print(*item)
-        return
-    if command == ["check"] and len(sys.argv) == 5:
-        sys.exit(1 if check(bus, *sys.argv[2:5]) else 0)
-    sys.exit(__doc__)
-
-
-if __name__ == "__main__":
-    main()

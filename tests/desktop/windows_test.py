@@ -8,7 +8,7 @@ press held on a status line during the fade-out.
     windows_test.py GROUP PROGRAM
 
 GROUP picks the desktop (DESKTOPS) and the cases; the script starts that
-desktop itself through scripts/desktop-session and runs again inside it.
+private desktop itself.
 Every group ends the program with SIGTERM: code 0 within its usual time,
 nothing printed."""
 
@@ -20,9 +20,9 @@ import sys
 import tempfile
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from xdesktop import (ABOUT, EXIT_BOUND, FORM2, FORM3, HELP, MAIN, Desktop, Game, Report,  # noqa: E402
-                      on_private_desktop, wait_for, xdotool)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from desktop_support import (ABOUT, EXIT_BOUND, FORM2, FORM3, HELP, MAIN, Desktop, Game, Report,  # noqa: E402
+                             on_private_desktop, wait_for, xdotool)
 
 DESKTOPS = {
     "scale-1": ["--wm", "--size", "1600x1000"],
@@ -42,7 +42,7 @@ DESIGNED = {MAIN: (488, 150), FORM2: (241, 337), FORM3: (273, 567), HELP: (244, 
 CLIENT_H = 377  # the main window's client area, under its menu bar
 
 group, program = sys.argv[1], sys.argv[2]
-on_private_desktop(DESKTOPS[group], sys.argv)
+on_private_desktop(DESKTOPS[group])
 
 report = Report()
 desk = Desktop()
@@ -51,8 +51,12 @@ scale = float(group.split("-")[1]) if group.startswith("scale-") else 1.0
 game = None
 
 
-def start(label, env=None):
+def start(label, env=None, case=None):
+    """Starts the game (a new case of the report first, if given); its main
+    window once shown, or None."""
     global game
+    if case:
+        report.begin(case)
     game = Game(program, tmp, label, env)
     main = wait_for(lambda: desk.titled(game.pid, MAIN), 10)
     if not main or not wait_for(lambda: desk.viewable(main), 5):
@@ -164,8 +168,7 @@ def player_moves(win, x, y):
 
 # ==========================================================================
 def cases_scale():
-    report.begin("every window on a 1600x1000 screen at scale %g" % scale)
-    main = start("scale", {"QT_SCALE_FACTOR": str(scale)})
+    main = start("scale", {"QT_SCALE_FACTOR": str(scale)}, case="every window on a 1600x1000 screen at scale %g" % scale)
     if not main:
         return
     check_on_screen(MAIN, main, DESIGNED[MAIN])
@@ -190,8 +193,7 @@ def cases_scale():
 
 
 def cases_help():
-    report.begin("one taskbar button, the program's icon on every window")
-    main = start("help")
+    main = start("help", case="one taskbar button, the program's icon on every window")
     if not main:
         return
     windows = {MAIN: main}
@@ -269,8 +271,7 @@ def on_desktop(win, n):
 
 
 def cases_desktops():
-    report.begin("a tray restore comes to the desktop the player is on")
-    main = start("desktops")
+    main = start("desktops", case="a tray restore comes to the desktop the player is on")
     if not main:
         return
     form2 = command(main, FORM2)
@@ -411,8 +412,7 @@ def cases_monitors():
 
 
 def cases_closing_press():
-    report.begin("a press held on a hardware window's status line during the fade-out")
-    main = start("closing-press")
+    main = start("closing-press", case="a press held on a hardware window's status line during the fade-out")
     if not main:
         return
     form2 = command(main, FORM2)
@@ -447,19 +447,13 @@ def cases_closing_press():
         desk.release(1)
 
 
+# The cases of each group, by the group's name up to its first "-" but for
+# the groups of one word.
+CASES = {"closing-press": cases_closing_press, "monitors": cases_monitors, "scale": cases_scale,
+         "help": cases_help, "desktops": cases_desktops, "shrink": cases_shrink}
+
 try:
-    if group == "closing-press":
-        cases_closing_press()
-    elif group == "monitors":
-        cases_monitors()
-    elif group.startswith("scale-"):
-        cases_scale()
-    elif group == "help":
-        cases_help()
-    elif group == "desktops":
-        cases_desktops()
-    elif group.startswith("shrink-"):
-        cases_shrink()
+    CASES.get(group, CASES.get(group.split("-")[0]))()
     if game and game.running():
         game.end(report)
 finally:

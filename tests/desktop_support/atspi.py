@@ -1,26 +1,27 @@
 """What the screen-reader tests share: finding the game's objects on the
 accessibility bus by role and name, and waiting for them with a deadline."""
 import sys
-import time
 
 import pyatspi
+
+from .waiting import wait_for
 
 
 def fail(message):
     sys.exit(f"FAIL: {message}")
 
 
-def wait_for(what, probe, timeout=20.0):
-    end = time.time() + timeout
-    while time.time() < end:
+def wait_for_object(what, probe, timeout=20.0):
+    """probe()'s first true answer; fails the test after timeout seconds."""
+    def safe():
         try:
-            found = probe()
+            return probe()
         except Exception:  # objects come and go while windows open and close
-            found = None
-        if found:
-            return found
-        time.sleep(0.05)
-    fail(f"{what} not seen within {timeout} s")
+            return None
+    found = wait_for(safe, timeout, 0.05)
+    if not found:
+        fail(f"{what} not seen within {timeout} s")
+    return found
 
 
 def find(root, predicate, depth=0):

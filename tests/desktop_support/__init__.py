@@ -1,0 +1,22 @@
+"""What the desktop tests share: a private X desktop that always goes away,
+the game as a process, its windows as the X server and the window manager
+know them (python3-xlib), input, X RECORD of translucency levels, the
+accessibility bus, and the checks' report.
+
+Tests put tests/ on sys.path and import from here; nothing here keeps state
+in globals, every helper returns what it found."""
+
+from .waiting import wait_for
+from .report import Report
+from .session import AccessibilityBus, HeadlessWayland, PrivateDesktop, SessionBus, on_private_desktop
+from .xwin import Desktop, LEVEL_UNIT, xdotool
+from .game import Game, EXIT_BOUND
+
+MAIN = "Ворналь"
+FORM2 = "Основное железо"
+FORM3 = "Дополнительное железо"
+ABOUT = "О программе"
+HELP = "Справка"
+
+__all__ = ["wait_for", "Report", "PrivateDesktop", "SessionBus", "AccessibilityBus", "HeadlessWayland", "on_private_desktop", "Desktop", "LEVEL_UNIT",
+           "xdotool", "Game", "EXIT_BOUND", "MAIN", "FORM2", "FORM3", "ABOUT", "HELP"]

@@ -1,0 +1,827 @@
+#!/usr/bin/python3
+"""The real program on private X desktops that lack something or misbehave:
+no window manager, no compositor, a tray host that comes and goes, a screen
+smaller than the stored window positions, close requests at bad moments or
+in bursts, odd descriptors, signals, environments. Every case ends with no
+crash or hang, no window stranded off-screen or hidden for good, exit code 0
+when the program is asked to end, and nothing printed by the program.
+
+    fault_matrix.py GROUP PROGRAM
+
+GROUP picks the desktop (GROUPS) and the cases run on it; the script starts
+that desktop itself. The cases of a group share its desktop."""
+
+import os
+import re
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from desktop_support import (ABOUT, EXIT_BOUND, FORM2, FORM3, HELP, MAIN, Desktop, Game, PrivateDesktop,  # noqa: E402
+                             Report, wait_for, xdotool)
+from desktop_support.record import Recorder  # noqa: E402
+
+CLIENT_H = 377  # the main window's client area, under its menu bar
+WM_STATES = {1: "Normal", 3: "Iconic", None: "withdrawn"}
+
+
+class Faults:
+    def __init__(self, program, report, session, desk, recorder, tmp):
+        self.program, self.report, self.session, self.desk, self.rec, self.tmp = \
+            program, report, session, desk, recorder, tmp
+        self.game = None
+        self.main = None
+        self.mark = 0
+        self.runs = 0
+        self.expected_err = None   # one line (a regex) the program must print on stderr, once
+        self.tolerated_err = None  # lines (a regex) it may print: Qt's notes on the environment
+
+    def begin(self, title):
+        self.report.begin(title)
+        self.expected_err = self.tolerated_err = None
+
+    # --- The program ------------------------------------------------------
+    def start(self, label, env=None, unset=(), close=(), ignore=()):
+        self.runs += 1
+        self.mark = self.rec.mark()
+        self.main = None
+        self.game = Game(self.program, self.tmp, "%d-%s" % (self.runs, label), env=env, unset=unset,
+                         close=close, ignore=ignore)
+        return self.game
+
+    def kill(self):
+        if self.game and self.game.running():
+            self.game.signal(signal.SIGCONT)
+            self.game.kill()
+
+    def find_main(self):
+        """The main window as soon as it exists: no pause between searches,
+        so a fade-in is still under way when it is found."""
+        deadline = time.monotonic() + 10
+        while not self.main and time.monotonic() < deadline and self.game.running():
+            self.main = self.desk.titled(self.game.pid, MAIN)
+        if not self.main:
+            self.report.fail("the main window appears", "a window titled %s within 10 s" % MAIN,
+                             "none" if self.game.running() else "the program ended")
+        return self.main
+
+    def start_shown(self, label, **how):
+        """Starts the program and waits for its fade-in to end."""
+        self.start(label, **how)
+        if not self.find_main():
+            return False
+        main = self.main
+        if wait_for(lambda: self.desk.viewable(main), 5) and wait_for(lambda: self.desk.level(main) == 240, 5):
+            self.report.log("ok: the main window is shown and faded in to 240")
+        else:
+            self.report.fail("the main window is shown and faded in", "IsViewable at 240",
+                             "%s at %s" % (self.desk.map_state(main), self.desk.level(main)))
+        return True
+
+    def start_stopped_in_fade_in(self, label):
+        """Starts the program and stops it the moment its main window is on
+        the screen, before the fade-in is over; the caller queues requests,
+        then resumes it. A machine too slow to catch the fade-in gets two
+        more tries."""
+        for attempt in (1, 2, 3):
+            self.start(label)
+            if not self.find_main():
+                return False
+            main = self.main
+            # The window exists before it is mapped, and a window manager
+            # ignores requests about a window it does not manage yet.
+            wait_for(lambda: self.desk.viewable(main), 5)
+            self.game.signal(signal.SIGSTOP)
+            level = self.desk.level(main)
+            if level != 240:
+                self.report.log("stopped in the fade-in at level %s" % level)
+                return True
+            self.report.log("attempt %d: the fade-in was over before the program could be stopped" % attempt)
+            self.kill()
+        self.report.fail("catching the fade-in", "the program stopped below 240", "240 in three tries")
+        return False
+
+    def state_of(self, win):
+        return "%s wm_state=%s" % (self.desk.map_state(win), WM_STATES.get(self.desk.wm_state(win)))
+
+    def withdrawn(self, win):
+        return not self.desk.viewable(win) and self.desk.wm_state(win) is None
+
+    def shown_titled(self, title):
+        win = self.desk.titled(self.game.pid, title)
+        return win if win is not None and self.desk.viewable(win) else None
+
+    def wait_shown(self, title, timeout=3):
+        return wait_for(lambda: self.shown_titled(title), timeout)
+
+    # --- How it ends ------------------------------------------------------
+    def expect_clean_end(self, asked, since):
+        """The exit after a close request: within the bound, code 0, nothing
+        printed, and one whole fade-out 240 -> 0 on the main window."""
+        rc = self.game.wait(max(0.1, EXIT_BOUND - (time.monotonic() - since)))
+        if rc is None:
+            self.report.fail("the program ends after " + asked, "exit within %d s" % EXIT_BOUND,
+                             "still running; main window " + self.state_of(self.main))
+            self.kill()
+            return
+        took = (time.monotonic() - since) * 1000
+        if rc < 0:
+            self.report.fail("exit code after " + asked, 0, "killed by signal " + signal.Signals(-rc).name)
+        else:
+            self.report.check("exit code after %s (%d ms)" % (asked, took), 0, rc)
+        self.check_fadeout(asked)
+        self.check_silent()
+
+    def check_fadeout(self, asked):
+        # The log follows the server with a little delay; the window's own
+        # destruction is the last thing the program sends for it.
+        wait_for(lambda: self.rec.destroyed(self.main.id, self.mark), 2)
+        problem = self.rec.fadeout_problem(self.main.id, self.mark)
+        if problem:
+            self.report.fail("one whole fade-out 240 -> 0 after " + asked, "every level 240, 239, ..., 0 once, in order",
+                             problem)
+        else:
+            self.report.log("ok: one whole fade-out 240 -> 0 after " + asked)
+
+    def check_silent(self):
+        self.report.check("the program printed nothing on stdout", "", self.game.output("out")[:2000])
+        err = self.game.output("err")[:2000]
+        if self.tolerated_err:
+            err = "\n".join(line for line in err.split("\n") if not re.search(self.tolerated_err, line))
+        err = err.rstrip("\n")
+        if not self.expected_err:
+            self.report.check("the program printed nothing on stderr", "", err)
+        elif len(err.split("\n")) == 1 and re.search(self.expected_err, err):
+            self.report.log("ok: the program printed one line on stderr: " + err)
+        else:
+            self.report.fail("the program printed one line on stderr", "one line matching " + self.expected_err, err)
+
+    def signal_end(self, signum=signal.SIGTERM):
+        since = time.monotonic()
+        self.game.signal(signum)
+        self.expect_clean_end(signal.Signals(signum).name, since)
+
+    # --- Input ----------------------------------------------------------------
+    def main_point(self, x, y):
+        cx, cy, cw, ch = self.desk.client(self.main)
+        return cx + x, cy + ch - CLIENT_H + y
+
+    def focus(self, win):
+        """Gives a window the keyboard, with or without a window manager."""
+        xdotool("windowactivate" if self.desk.have_wm() else "windowfocus", "--sync", win.id)
+
+    def menu_command(self, *keys):
+        """Keys after Alt opens the menu bar."""
+        self.focus(self.main)
+        xdotool("key", "--delay", 60, "alt", *keys)
+
+    def open_help(self):
+        """By its button, which needs the pointer on screen."""
+        xdotool("mousemove", *self.main_point(112, 356), "click", 1)
+        return self.wait_shown(HELP)
+
+    def alt_f4(self, count):
+        """Close requests through the window manager."""
+        xdotool("windowactivate", "--sync", self.main.id, "key", "--clearmodifiers", "--delay", 0,
+                *["alt+F4"] * count)
+
+    def stop_cont(self, send):
+        """A program stopped with SIGSTOP while requests are sent finds them
+        all waiting when it goes on, so they arrive together on any machine."""
+        self.game.signal(signal.SIGSTOP)
+        send()
+        since = time.monotonic()
+        self.game.signal(signal.SIGCONT)
+        return since
+
+    # --- The tray host --------------------------------------------------------
+    def tray_icon(self, timeout=5):
+        return wait_for(lambda: self.desk.tray_icon(), timeout)
+
+    def double_click_icon(self):
+        icon = self.desk.tray_icon()
+        if not icon:
+            return False
+        xdotool("mousemove", icon[1], icon[2], "click", "--repeat", 2, "--delay", 80, 1)
+        return True
+
+    # --- Checks shared by several cases -----------------------------------------
+    def expect_iconified_not_hidden(self, what):
+        main = self.main
+        if not wait_for(lambda: self.desk.wm_state(main) == 3, 3):
+            self.report.fail(what + ": the window manager iconifies the main window", "Iconic", self.state_of(main))
+            return
+        time.sleep(0.5)  # time for a wrong hide after the minimise to show
+        self.report.check(what + ": still iconified, not hidden", "IsUnMapped wm_state=Iconic", self.state_of(main))
+        self.report.check(what + ": still in the window manager's list", True, self.desk.in_client_list(main))
+
+    def expect_back(self, what, *wins):
+        for w in wins:
+            if wait_for(lambda: self.desk.viewable(w), 3):
+                self.report.log("ok: %s: window 0x%x is shown" % (what, w.id))
+            else:
+                self.report.fail("%s: window 0x%x is shown" % (what, w.id), "IsViewable", self.state_of(w))
+
+    def expect_in_tray(self, what):
+        main = self.main
+        if wait_for(lambda: self.withdrawn(main), 3) and wait_for(lambda: not self.desk.in_client_list(main), 3):
+            self.report.log("ok: %s: the main window is hidden in the tray" % what)
+        else:
+            self.report.fail(what + ": the main window is hidden in the tray", "IsUnMapped wm_state=withdrawn",
+                             self.state_of(main))
+
+    def check_reachable(self, what, win):
+        """The title bar (the top 20 pixels without a window manager) lies on
+        the screen from top to bottom and at least 40 pixels of it across."""
+        sw, sh = self.desk.screen_size()
+        if win is None or not wait_for(lambda: self.desk.viewable(win), 3):
+            self.report.fail(what + " is shown", "IsViewable", self.state_of(win) if win else "no window")
+            return
+        time.sleep(0.3)  # give the window manager its chance to move the window first
+        (ox, oy, ow, oh), top = self.desk.frame(win)
+        tb = top if top > 0 else 20
+        left, right = max(ox, 0), min(ox + ow, sw)
+        if oy >= 0 and oy + tb <= sh and right - left >= 40:
+            self.report.log("ok: %s reachable: frame %dx%d at %d,%d on a %dx%d screen" % (what, ow, oh, ox, oy, sw, sh))
+        else:
+            self.report.fail("%s reachable on a %dx%d screen" % (what, sw, sh),
+                             "title bar on the screen (top 0..%d, 40 px across)" % (sh - tb),
+                             "frame %dx%d at %d,%d" % (ow, oh, ox, oy))
+
+    def expect_goes_on(self, after):
+        """Opens a window through the main window's menu: the program still answers."""
+        if not self.game.running():
+            self.report.fail("the program goes on " + after, "still running", "ended")
+            return
+        self.menu_command("Down", "Right", "Return")
+        if self.wait_shown(FORM2):
+            self.report.log("ok: the program goes on %s: %s opens from the menu" % (after, FORM2))
+        else:
+            self.report.fail("the program goes on " + after, FORM2 + " opens from the menu",
+                             "no window" if self.game.running() else "the program ended")
+
+    def click_link(self):
+        """Opens О программе and clicks its link."""
+        self.menu_command("Right", "Return")
+        about = self.wait_shown(ABOUT)
+        if not about:
+            self.report.fail("О программе opens", "a shown window О программе", "none")
+            return False
+        cx, cy, _, _ = self.desk.client(about)
+        # The link's text begins at 8,128 of the client area and is 16 high.
+        xdotool("mousemove", cx + 30, cy + 136, "click", 1)
+        self.report.log("clicked the link")
+        return True
+
+
+# --- The process around the program -------------------------------------------
+def signal_state(pid, signum):
+    """caught (a handler), ignored or default, as /proc/PID/status says."""
+    try:
+        with open("/proc/%d/status" % pid) as f:
+            fields = dict(line.split(":", 1) for line in f if ":" in line)
+    except OSError:
+        return "gone"
+    bit = 1 << (signum - 1)
+    caught, ignored = int(fields["SigCgt"], 16) & bit, int(fields["SigIgn"], 16) & bit
+    return {(True, False): "caught", (False, True): "ignored", (False, False): "default"}.get(
+        (bool(caught), bool(ignored)), "?")
+
+
+def handlers_installed(game, program):
+    """The program itself runs (not the process that starts it) and has taken
+    SIGTERM over: main() has begun."""
+    try:
+        with open("/proc/%d/comm" % game.pid) as f:
+            if f.read().strip() != os.path.basename(program)[:15]:
+                return False
+    except OSError:
+        return False
+    return signal_state(game.pid, signal.SIGTERM) == "caught"
+
+
+def make_failing_opener(directory):
+    """An opener that finds no browser, as xdg-open without one: it complains
+    on both of its streams, which are the program's unless the program says
+    otherwise, and records what it was asked to open."""
+    os.makedirs(directory, exist_ok=True)
+    path = os.path.join(directory, "xdg-open")
+    with open(path, "w") as f:
+        f.write("#!/bin/sh\nprintf '%%s\\n' \"$@\" >\"%s/asked\"\n"
+                "echo \"xdg-open: no method available for opening '$1'\" >&2\n"
+                "echo \"xdg-open: stdout noise\"\nexit 3\n" % directory)
+    os.chmod(path, 0o755)
+    return os.path.join(directory, "asked")
+
+
+def no_browser(f):
+    """With no opener and no browser anywhere on its PATH, and none named."""
+    empty = os.path.join(f.tmp, "empty-path")
+    os.makedirs(empty, exist_ok=True)
+    return dict(env={"PATH": empty}, unset=("BROWSER", "DEFAULT_BROWSER", "XDG_CURRENT_DESKTOP"))
+
+
+# ==============================================================================
+def cases_no_wm(f):
+    f.begin("1 no window manager: start, show, end on SIGTERM")
+    if not f.start_shown("no-wm"):
+        return
+    f.report.check("the main window at its stored position", (488, 150), f.desk.frame(f.main)[0][:2])
+    help_ = f.open_help()
+    if help_:
+        f.report.check("Справка opens at its stored position", (244, 376), f.desk.frame(help_)[0][:2])
+    else:
+        f.report.fail("Справка opens without a window manager", "a shown window Справка", "none")
+    f.signal_end()
+
+
+def cases_no_compositor(f):
+    f.begin("2 no compositor: fade-in and track bar still set the level")
+    if not f.start_shown("no-compositor"):
+        return
+    help_ = f.open_help()
+    if not help_:
+        f.report.fail("Справка opens", "a shown window Справка", "none")
+    else:
+        # Справка opens over the track bar; a click gives the track bar the keyboard.
+        xdotool("windowmove", help_.id, 0, 700)
+    xdotool("mousemove", *f.main_point(116, 316), "click", 1)
+    xdotool("key", "Home")
+    wins = [w for w in (f.main, help_) if w]
+    for level, key in ((0, "Home"), (255, "End")):
+        xdotool("key", key)
+        what = "%s on the track bar sets the main window and Справка to %d" % (key, level)
+        if wait_for(lambda: [f.desk.level(w) for w in wins] == [level] * len(wins), 3) and help_:
+            f.report.log("ok: " + what)
+        else:
+            f.report.fail(what, [level, level], [f.desk.level(w) for w in wins])
+    f.report.check("the main window is still shown", "IsViewable", f.desk.map_state(f.main))
+    f.signal_end()
+
+
+def minimise(f):
+    xdotool("windowminimize", f.main.id)
+
+
+def activate(f):
+    xdotool("windowactivate", f.main.id)
+
+
+def minimised_in_fade_in(f, title, label, tray):
+    """A minimise the program finds waiting as its fade-in goes on: iconified
+    without a tray host, hidden in the tray with one; the fade-in still ends
+    at 240 and the window comes back at it."""
+    f.begin(title)
+    if not f.start_stopped_in_fade_in(label):
+        return False
+    minimise(f)
+    f.game.signal(signal.SIGCONT)
+    where = "in the tray" if tray else "iconified"
+    if tray:
+        f.expect_in_tray("minimised in the fade-in")
+    else:
+        f.expect_iconified_not_hidden("minimised in the fade-in")
+    if wait_for(lambda: f.desk.level(f.main) == 240, 3):
+        f.report.log("ok: the fade-in still ends at 240 while " + where)
+    else:
+        f.report.fail("the fade-in ends at 240 while " + where, 240, f.desk.level(f.main))
+    if tray:
+        f.tray_icon()
+        f.double_click_icon()
+        f.expect_back("double-click on the tray icon", f.main)
+    else:
+        activate(f)
+        f.expect_back("activated again", f.main)
+    f.report.check("back at level 240", 240, f.desk.level(f.main))
+    return True
+
+
+def cases_tray_host(f):
+    f.begin("3 no tray host: minimise iconifies, the window stays reachable")
+    if not f.start_shown("no-tray"):
+        return
+    minimise(f)
+    f.expect_iconified_not_hidden("minimise without a tray host")
+    activate(f)
+    f.expect_back("activated again", f.main)
+    f.signal_end()
+
+    if not minimised_in_fade_in(f, "8a minimise during the fade-in, no tray host", "minimise-in-fade", tray=False):
+        return
+    f.signal_end()
+
+    f.begin("4a a tray host that appears while the program runs")
+    if not f.start_shown("tray-later"):
+        return
+    f.session.start_tray()
+    if f.tray_icon():
+        f.report.log("ok: the icon docks in a tray host started later")
+    else:
+        f.report.fail("the icon docks in a tray host started later", "a vornal icon in trayer", "none")
+    minimise(f)
+    f.expect_in_tray("minimise with the new host")
+    if f.double_click_icon():
+        f.expect_back("double-click on the tray icon", f.main)
+        f.report.check("back in the window manager's list", True,
+                       bool(wait_for(lambda: f.desk.in_client_list(f.main), 3)))
+    else:
+        f.report.fail("the tray icon is there to double-click", "a vornal icon in trayer", "none")
+        xdotool("windowmap", f.main.id)
+
+    f.begin("4b the tray host vanishes while the program is hidden in it")
+    help_ = f.open_help()
+    if not help_:
+        f.report.fail("Справка opens", "a shown window Справка", "none")
+    minimise(f)
+    f.expect_in_tray("minimise to the tray")
+    if help_ and not wait_for(lambda: not f.desk.viewable(help_), 3):
+        f.report.fail("Справка hides with the main window", "IsUnMapped", f.state_of(help_))
+    f.session.stop_tray(signal.SIGKILL)
+    f.expect_back("the tray host died", *[w for w in (f.main, help_) if w])
+    f.report.check("the main window is back in the window manager's list", True,
+                   bool(wait_for(lambda: f.desk.in_client_list(f.main), 3)))
+    minimise(f)
+    f.expect_iconified_not_hidden("minimise after the host died")
+    activate(f)
+    f.expect_back("activated again", f.main)
+
+    f.begin("4c a tray host that returns")
+    f.session.start_tray()
+    if f.tray_icon():
+        f.report.log("ok: the icon docks again")
+        minimise(f)
+        f.expect_in_tray("minimise with the host back")
+        f.double_click_icon()
+        f.expect_back("double-click on the tray icon", f.main)
+    else:
+        f.report.fail("the icon docks in the returning host", "a vornal icon in trayer", "none")
+    f.signal_end()
+
+    if not minimised_in_fade_in(f, "8b minimise during the fade-in, with a tray host", "minimise-in-fade-tray",
+                                tray=True):
+        return
+
+    f.begin("8c SIGTERM while hidden in the tray")
+    minimise(f)
+    f.expect_in_tray("minimise to the tray")
+    f.signal_end()
+    f.session.stop_tray()
+
+
+# Each window of the game and the menu keys (after Alt) that open it.
+MENU_WINDOWS = [(FORM2, ("Down", "Right", "Return")), (FORM3, ("Down", "Right", "Down", "Return")),
+                (ABOUT, ("Right", "Return"))]
+
+
+def cases_small_screen(f):
+    sw, sh = f.desk.screen_size()
+    desktop = "%dx%d" % (sw, sh) + ("" if f.desk.have_wm() else ", no window manager")
+    f.begin("5 a screen smaller than the stored positions: " + desktop)
+    if not f.start_shown("small"):
+        return
+    f.check_reachable("the main window", f.main)
+    for title, keys in MENU_WINDOWS:
+        f.menu_command(*keys)
+        f.check_reachable(title, f.wait_shown(title))
+    # Справка's button may lie below the screen's edge; the keyboard reaches
+    # it: Tab moves along reset, Справка, track bar, and Space presses.
+    for _ in range(4):
+        f.focus(f.main)
+        xdotool("key", "Tab", "space")
+        if f.wait_shown(HELP, 1):
+            break
+    f.check_reachable(HELP, f.shown_titled(HELP))
+    f.signal_end()
+
+
+# Close requests at bad moments and in bursts: (case, label, how it starts,
+# what is sent, with the program stopped meanwhile or not).
+def sigterm(f):
+    f.game.signal(signal.SIGTERM)
+
+
+CLOSES = [
+    ("6a SIGTERM during the fade-in", "term-in-fade", "fade-in", "SIGTERM in the fade-in", sigterm, True),
+    ("6b close by the window manager (Alt+F4) during the fade-in", "wm-close-in-fade", "fade-in",
+     "Alt+F4 in the fade-in", lambda f: f.alt_f4(1), True),
+    ("7a two close requests from the window manager at once", "double-close", "shown", "two Alt+F4",
+     lambda f: f.alt_f4(2), True),
+    ("7b a window manager close and SIGTERM at once", "close-and-term", "shown", "Alt+F4 with SIGTERM",
+     lambda f: (f.alt_f4(1), sigterm(f)), True),
+    ("7c fifty SIGTERM in a burst", "term-burst", "shown", "50 SIGTERM",
+     lambda f: [sigterm(f) for _ in range(50)], False),
+    ("7d fifty Alt+F4 that arrive together", "close-queue", "shown", "50 queued Alt+F4",
+     lambda f: f.alt_f4(50), True),
+    ("7e fifty Alt+F4 in a burst", "close-burst", "shown", "50 Alt+F4", lambda f: f.alt_f4(50), False),
+]
+
+
+def cases_closing(f):
+    for title, label, start, asked, send, stopped in CLOSES:
+        f.begin(title)
+        if start == "fade-in":
+            # Stopped already: what is sent waits for it to go on.
+            if not f.start_stopped_in_fade_in(label):
+                continue
+            send(f)
+            since = time.monotonic()
+            f.game.signal(signal.SIGCONT)
+        else:
+            if not f.start_shown(label):
+                continue
+            if stopped:
+                since = f.stop_cont(lambda: send(f))
+            else:
+                since = time.monotonic()
+                send(f)
+        f.expect_clean_end(asked, since)
+    for signum in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+        f.begin("9 %s ends the program cleanly" % signum.name)
+        if f.start_shown(signum.name.lower()):
+            f.signal_end(signum)
+
+
+def cases_descriptors(f):
+    for fds in ((0,), (1,), (2,), (0, 1, 2)):
+        f.begin("10 descriptors %s closed at start, no XDG_RUNTIME_DIR, a link click with no browser"
+                % " ".join(map(str, fds)))
+        # Qt notes the missing runtime directory on stderr when it can.
+        f.tolerated_err = "^QStandardPaths: XDG_RUNTIME_DIR not set"
+        how = no_browser(f)
+        if not f.start_shown("closed-" + "".join(map(str, fds)), env=how["env"],
+                             unset=how["unset"] + ("XDG_RUNTIME_DIR",), close=fds):
+            continue
+        for fd in fds:
+            try:
+                target = os.readlink("/proc/%d/fd/%d" % (f.game.pid, fd))
+            except OSError:
+                target = "closed"
+            f.report.check("descriptor %d is /dev/null" % fd, "/dev/null", target)
+        if f.click_link():
+            f.expect_goes_on("after the link click")
+        f.signal_end()
+
+
+def cases_link(f):
+    f.begin("11a a link click with no opener and no browser")
+    if not f.start_shown("no-opener", **no_browser(f)):
+        return
+    if f.click_link():
+        f.expect_goes_on("after the link click")
+    f.signal_end()
+
+    f.begin("11b a link click where the opener finds no browser")
+    asked = make_failing_opener(os.path.join(f.tmp, "opener"))
+    if not f.start_shown("failing-opener", env={"PATH": os.path.dirname(asked)}, unset=("BROWSER", "DEFAULT_BROWSER")):
+        return
+    f.click_link()
+    if wait_for(lambda: os.path.exists(asked) and os.path.getsize(asked) > 0, 3):
+        with open(asked) as a:
+            text = a.read()
+        f.report.check("the opener was asked for a web address", True,
+                       bool(re.search(r"(?m)^https?://[^ ]+$", text)) or text)
+    else:
+        f.report.fail("the link click reaches the opener", "the opener started", "not started")
+    f.expect_goes_on("after the link click")
+    f.signal_end()
+
+
+def signals_before_connections(f):
+    """Follows the program's system calls from its start: its SIGTERM handler
+    must come before the first socket it makes (the display, the session bus)
+    and before its first thread, so no moment after main() begins is left to
+    the default action. Then SIGTERM ends the traced program with code 0."""
+    if subprocess.run(["strace", "-o", "/dev/null", "true"], stdout=subprocess.DEVNULL,
+                      stderr=subprocess.DEVNULL).returncode != 0:
+        f.report.log("strace cannot trace here; not checked")
+        return
+    trace = os.path.join(f.tmp, "start.strace")
+    asan = os.environ.get("ASAN_OPTIONS")
+    # LeakSanitizer, in a sanitizer build, cannot work under a tracer.
+    tracer = Game("strace", f.tmp, "traced", args=("-f", "-qq", "-o", trace, "-e",
+                                                   "trace=rt_sigaction,socket,connect,clone,clone3", f.program),
+                  env={"ASAN_OPTIONS": (asan + ":" if asan else "") + "detect_leaks=0"})
+
+    def text():
+        try:
+            with open(trace) as t:
+                return t.read()
+        except OSError:
+            return ""
+    # Until the program has connected to the display, so the order is settled.
+    if not wait_for(lambda: "connect(" in text(), 10):
+        f.report.fail("the traced program starts", "a connection to the display", "none in 10 s")
+        tracer.kill()
+        return
+    calls = []
+    handler = None
+    for line in text().splitlines():
+        m = re.match(r"^(\d+) +(rt_sigaction\(SIGTERM, \{sa_handler=0x|socket\(|connect\(|clone3?\()", line)
+        if not m:
+            continue
+        name = m.group(2).split("(")[0]
+        if name == "rt_sigaction" and handler is None:
+            handler = int(m.group(1))
+        if not calls or calls[-1] != name:
+            calls.append(name)
+    f.report.check("the first of these calls", ["rt_sigaction", "socket"], calls[:2])
+    if handler:
+        os.kill(handler, signal.SIGTERM)
+    rc = tracer.wait(EXIT_BOUND)
+    if rc is None:
+        f.report.fail("the traced program ends after SIGTERM", "exit within %d s" % EXIT_BOUND, "still running")
+        if handler:
+            try:
+                os.kill(handler, signal.SIGKILL)
+            except OSError:
+                pass
+        tracer.kill()
+    else:
+        f.report.check("exit code of the traced program after SIGTERM", 0, rc)
+    f.report.check("the traced program printed nothing", "", (tracer.output("out") + tracer.output("err"))[:2000])
+
+
+def cases_signals(f):
+    for signum, other in ((signal.SIGHUP, signal.SIGINT), (signal.SIGINT, signal.SIGHUP)):
+        f.begin("12 %s ignored at start stays ignored" % signum.name)
+        if not f.start_shown("ignored-" + signum.name[3:], ignore=(signum,)):
+            continue
+        f.report.check("%s is still ignored" % signum.name, "ignored", signal_state(f.game.pid, signum))
+        f.report.check("SIGTERM is caught", "caught", signal_state(f.game.pid, signal.SIGTERM))
+        f.report.check("%s, not ignored at start, is caught" % other.name, "caught", signal_state(f.game.pid, other))
+        f.game.signal(signum)
+        f.expect_goes_on("after " + signum.name)
+        f.signal_end()
+
+    f.begin("13a the handlers are in place before any connection or thread")
+    signals_before_connections(f)
+
+    # A SIGTERM sent the moment main() has the handlers in place, and a little
+    # later (before the application object, the windows, the first frame),
+    # ends the program at once with code 0.
+    for delay in (0, 0.003, 0.01):
+        f.begin("13b SIGTERM %ss after the handlers are in place" % delay)
+        caught = False
+        for attempt in (1, 2, 3):
+            game = f.start("early-term-%s" % delay)
+            deadline = time.monotonic() + 5
+            while not handlers_installed(game, f.program) and time.monotonic() < deadline and game.running():
+                pass
+            caught = handlers_installed(game, f.program)
+            if caught:
+                break
+            f.kill()
+        if not caught:
+            f.report.fail("the program takes SIGTERM over", "the handlers in place", "not in three tries")
+            continue
+        if delay:
+            time.sleep(delay)  # the moment to hit, not a wait for something
+        game.signal(signal.SIGTERM)
+        since = time.monotonic()
+        f.report.log("SIGTERM %d ms after the start" % ((since - game.started) * 1000))
+        rc = game.wait(EXIT_BOUND)
+        if rc is None:
+            f.report.fail("the program ends after an early SIGTERM", "exit within %d s" % EXIT_BOUND, "still running")
+            f.kill()
+            continue
+        f.report.check("exit code after an early SIGTERM (%d ms)" % ((time.monotonic() - since) * 1000), 0, rc)
+        f.report.check("no window of the program is left", [],
+                       [w.id for w in f.desk.tree() if f.desk.title(w) == MAIN])
+        f.check_silent()
+
+
+SCALES_DROPPED = ["-1", "0", "100", "abc", "9", " "]
+
+
+def cases_scale(f):
+    f.begin("14 the main window at scale 1")
+    if not f.start_shown("scale-reference"):
+        return
+    ref = f.desk.client(f.main)[2:]
+    f.signal_end()
+
+    for value in SCALES_DROPPED:
+        f.begin("14 QT_SCALE_FACTOR='%s' is dropped" % value)
+        if value.strip():
+            f.expected_err = ("^vornal: QT_SCALE_FACTOR=%s .*QT_SCALE_FACTOR=%s ignored: not a positive number "
+                              "of at most 8, using scale 1$" % (re.escape(value), re.escape(value)))
+        if not f.start_shown("scale" + value, env={"QT_SCALE_FACTOR": value}):
+            continue
+        f.report.check("the main window at scale 1", ref, f.desk.client(f.main)[2:])
+        # Every window opens where the player can reach it.
+        for title, keys in MENU_WINDOWS:
+            f.menu_command(*keys)
+            f.check_reachable(title, f.wait_shown(title))
+        f.signal_end()
+
+    f.begin("14 QT_SCALE_FACTOR=1.5 is kept")
+    if not f.start_shown("scale1.5", env={"QT_SCALE_FACTOR": "1.5"}):
+        return
+    cw, ch = f.desk.client(f.main)[2:]
+    # Qt rounds each side on its own.
+    if abs(cw * 2 - ref[0] * 3) <= 2 and abs(ch * 2 - ref[1] * 3) <= 2:
+        f.report.log("ok: the main window at scale 1.5: %dx%d" % (cw, ch))
+    else:
+        f.report.fail("the main window at scale 1.5", "about %dx%d" % (ref[0] * 3 // 2, ref[1] * 3 // 2),
+                      "%dx%d" % (cw, ch))
+    f.signal_end()
+
+
+def no_display_cases(n, runtime):
+    """(variables to set, to unset, what the line says in Russian, in English)."""
+    dead = os.path.join(runtime, "wayland-dead")
+    d = ":%d" % n
+    return [
+        ({}, ("DISPLAY", "WAYLAND_DISPLAY"), "DISPLAY не задан, WAYLAND_DISPLAY не задан",
+         "DISPLAY is not set, WAYLAND_DISPLAY is not set"),
+        ({"DISPLAY": d}, ("WAYLAND_DISPLAY",), "DISPLAY=%s недоступен, WAYLAND_DISPLAY не задан" % d,
+         "DISPLAY=%s cannot be reached, WAYLAND_DISPLAY is not set" % d),
+        ({"XDG_RUNTIME_DIR": runtime, "WAYLAND_DISPLAY": "wayland-dead"}, ("DISPLAY",),
+         "DISPLAY не задан, WAYLAND_DISPLAY=wayland-dead недоступен",
+         "DISPLAY is not set, WAYLAND_DISPLAY=wayland-dead cannot be reached"),
+        ({"XDG_RUNTIME_DIR": runtime, "WAYLAND_DISPLAY": "wayland-none"}, ("DISPLAY",),
+         "DISPLAY не задан, WAYLAND_DISPLAY=wayland-none недоступен",
+         "DISPLAY is not set, WAYLAND_DISPLAY=wayland-none cannot be reached"),
+        ({"WAYLAND_DISPLAY": "wayland-0"}, ("DISPLAY", "XDG_RUNTIME_DIR"),
+         "DISPLAY не задан, WAYLAND_DISPLAY=wayland-0 недоступен",
+         "DISPLAY is not set, WAYLAND_DISPLAY=wayland-0 cannot be reached"),
+        ({"DISPLAY": d, "WAYLAND_DISPLAY": dead}, (), "DISPLAY=%s недоступен, WAYLAND_DISPLAY=%s недоступен" % (d, dead),
+         "DISPLAY=%s cannot be reached, WAYLAND_DISPLAY=%s cannot be reached" % (d, dead)),
+        ({"XDG_RUNTIME_DIR": runtime, "XDG_SESSION_TYPE": "wayland"}, ("DISPLAY", "WAYLAND_DISPLAY"),
+         "DISPLAY не задан, WAYLAND_DISPLAY не задан", "DISPLAY is not set, WAYLAND_DISPLAY is not set"),
+        ({"QT_QPA_PLATFORM": "xcb", "WAYLAND_DISPLAY": "wayland-dead", "XDG_RUNTIME_DIR": runtime}, ("DISPLAY",),
+         "DISPLAY не задан", "DISPLAY is not set"),
+        ({"QT_QPA_PLATFORM": "wayland", "WAYLAND_DISPLAY": "wayland-dead", "XDG_RUNTIME_DIR": runtime}, (),
+         "WAYLAND_DISPLAY=wayland-dead недоступен", "WAYLAND_DISPLAY=wayland-dead cannot be reached"),
+    ]
+
+
+def cases_no_display(f):
+    n = 600
+    while os.path.exists("/tmp/.X11-unix/X%d" % n):
+        n += 1
+    runtime = os.path.join(f.tmp, "runtime")
+    os.mkdir(runtime, 0o700)
+    # A compositor that is gone leaves its socket behind.
+    socket.socket(socket.AF_UNIX).bind(os.path.join(runtime, "wayland-dead"))
+    for env, unset, russian, english in no_display_cases(n, runtime):
+        words = ["-u " + u for u in unset] + ["%s=%s" % kv for kv in env.items()]
+        f.begin("15 no desktop to show on: " + " ".join(words))
+        f.expected_err = "^vornal: нужен графический рабочий стол; %s / needs a graphical desktop; %s$" % (
+            re.escape(russian), re.escape(english))
+        game = f.start("no-display", env=env, unset=unset)
+        rc = game.wait(5)
+        if rc is None:
+            f.report.fail("the program ends at once", "exit within 5 s", "still running")
+            f.kill()
+            continue
+        f.report.check("exit code", 1, rc)
+        f.check_silent()
+
+    f.begin("15 a dead Wayland socket beside a working X display")
+    if f.start_shown("dead-wayland", env={"XDG_RUNTIME_DIR": runtime, "WAYLAND_DISPLAY": "wayland-dead"}):
+        f.signal_end()
+
+
+GROUPS = {
+    # group: (desktop, cases)
+    "no_wm": ({}, cases_no_wm),
+    "no_compositor": ({"wm": True}, cases_no_compositor),
+    "tray_host": ({"wm": True, "compositor": True}, cases_tray_host),
+    "closing": ({"wm": True, "compositor": True}, cases_closing),
+    "small_640x480": ({"wm": True, "compositor": True, "tray": True, "size": "640x480"}, cases_small_screen),
+    "small_400x300": ({"wm": True, "compositor": True, "tray": True, "size": "400x300"}, cases_small_screen),
+    "small_400x300_no_wm": ({"size": "400x300"}, cases_small_screen),
+    "descriptors": ({"wm": True, "compositor": True}, cases_descriptors),
+    "signals": ({"wm": True, "compositor": True}, cases_signals),
+    "link": ({"wm": True, "compositor": True}, cases_link),
+    "scale": ({"wm": True, "compositor": True}, cases_scale),
+    "no_display": ({}, cases_no_display),
+}
+
+
+def main():
+    if len(sys.argv) != 3 or sys.argv[1] not in GROUPS:
+        sys.exit("usage: fault_matrix.py %s PROGRAM" % "|".join(GROUPS))
+    group, program = sys.argv[1], sys.argv[2]
+    desktop, cases = GROUPS[group]
+    os.environ["LC_ALL"] = "C.UTF-8"
+    report = Report()
+    with tempfile.TemporaryDirectory(prefix="vornal-faults.") as tmp, \
+            PrivateDesktop(**desktop) as session, Recorder() as recorder:
+        f = Faults(program, report, session, Desktop(), recorder, tmp)
+        try:
+            cases(f)
+            if f.game and f.game.running():
+                report.fail("nothing left running", "the program ended", "still running")
+        finally:
+            f.kill()
+    return report.finish()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
