@@ -17,14 +17,13 @@ VORNAL_BUILD_PACKAGES=(
     qt6-translations-l10n fonts-dejavu-core fonts-liberation2
 )
 VORNAL_DESKTOP_PACKAGES=(
-    xvfb xauth openbox xcompmgr trayer xdotool x11-utils imagemagick
+    xvfb xauth openbox xcompmgr trayer xdotool x11-utils imagemagick python3-xlib
 )
 VORNAL_TEST_PACKAGES=(
     libgtest-dev libbenchmark-dev
     at-spi2-core python3-pyatspi dbus weston qt6-wayland
     x11-apps x11-xserver-utils
     file dpkg-dev desktop-file-utils appstream
-    python3-xlib
     valgrind strace clang-format clang-tidy cppcheck
     haskell-status-notifier-item-utils haskell-gtk-sni-tray-utils python3-dbus
     orca
