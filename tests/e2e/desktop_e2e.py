@@ -266,7 +266,7 @@ def main_window(p, report):
     report.check("main window client width", MAIN_W, cw)
     report.check("an in-window menu bar lies above the %d pixel high client area" % CLIENT_H, "yes",
                  "yes" if 12 <= mb <= 40 else "no: client height %d" % ch)
-    report.check("the main window is in the window list", True, desk.in_client_list(main))
+    report.check("the main window is in the window list", True, bool(wait_for(lambda: desk.in_client_list(main), 3)))
     actions = desk.allowed_actions(main)
     seen = " ".join(["minimise"] * ("_NET_WM_ACTION_MINIMIZE" in actions) + ["close"] * ("_NET_WM_ACTION_CLOSE" in actions)
                     + sorted(a for a in actions if a.startswith(("_NET_WM_ACTION_MAXIMIZE", "_NET_WM_ACTION_RESIZE"))))
@@ -464,7 +464,9 @@ def to_tray_and_back(p, report, shown):
     else:
         report.fail("minimising hides the main window and the shown secondary windows",
                     ["IsUnMapped"] * len(shown), [desk.map_state(w) for w in shown])
-    report.check("no taskbar entry is left for the main window", False, desk.in_client_list(main))
+    # The window manager drops a withdrawn window from its list on its own time.
+    listed = not wait_for(lambda: not desk.in_client_list(main), 5)
+    report.check("no taskbar entry is left for the main window", False, listed)
     report.check("the tray icon stays", True, desk.tray_icon() is not None)
     report.check("the program keeps running in the tray", True, p.game.running())
     if not p.icon:
