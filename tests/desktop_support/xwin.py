@@ -76,6 +76,15 @@ class Desktop:
     def active_window(self):
         return self.card(self.root, "_NET_ACTIVE_WINDOW")
 
+    def has_input_focus(self, win):
+        """Whether the X server sends keys to the window or one of its children."""
+        focus = self.d.get_input_focus().focus  # a window, or PointerRoot / None as a number
+        while hasattr(focus, "id") and focus.id not in (0, self.root.id):
+            if focus.id == win.id:
+                return True
+            focus = focus.query_tree().parent
+        return False
+
     def _message(self, win, name, data):
         data = (list(data) + [0] * 5)[:5]
         event = protocol.event.ClientMessage(window=win, client_type=self.atom(name), data=(32, data))

@@ -537,7 +537,9 @@ def minimised_to_tray(p, report):
 
 
 def focused(p, report):
-    if not p.desk.front(p.main):
+    # Active for the window manager, and the keys really going to it: a key
+    # sent before the X server switched the focus would miss the window.
+    if not p.desk.front(p.main) or not wait_for(lambda: p.desk.has_input_focus(p.main), 3):
         report.fail("a start: the main window gets the focus", "an active window titled " + MAIN, p.main.id)
         return False
     return True
