@@ -201,12 +201,6 @@ void MainWindow::createTrayIcon(std::function<QList<QWidget *>()> companions)
 {
     if (m_trayIcon)
         return;
-    createTray(std::move(companions));
-    enableMinimizeToTray();
-}
-
-void MainWindow::createTray(std::function<QList<QWidget *>()> companions)
-{
     m_trayMenu = new QMenu(this);
     m_trayMenu->setObjectName(QStringLiteral("PopupMenu1"));
     QAction *about = namedAction(m_trayMenu->addAction(QStringLiteral("О программе")), "N17");
@@ -221,10 +215,6 @@ void MainWindow::createTray(std::function<QList<QWidget *>()> companions)
     m_trayIcon->setPopupMenu(m_trayMenu);
     connect(m_trayIcon, &platform::TrayIcon::activated, this, &MainWindow::onTrayIconActivated);
     m_trayIcon->setIconVisible(true);
-}
-
-void MainWindow::enableMinimizeToTray()
-{
     m_trayIcon->setMinimizeToTray(true);
 }
 

@@ -68,8 +68,6 @@ private:
 
     void createMenus();
     void createControls();
-    void createTray(std::function<QList<QWidget *>()> companions);
-    void enableMinimizeToTray();
 
     // The only way to the game and the other windows: see WindowSetAccess.
     WindowSetAccess m_windows;

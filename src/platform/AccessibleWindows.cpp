@@ -17,20 +17,10 @@ namespace {
 
 const char kMarker[] = "vornalAccessibleWindow";
 
-// A hint reads on the accessibility bus as the toolkit's own tooltips do:
-// a tool tip named by exactly the text it shows.
-class AccessibleHint : public QAccessibleWidget {
+// Something a reader presents but the player cannot change.
+class ReadOnlyAccessible : public QAccessibleWidget {
 public:
-    explicit AccessibleHint(HintWindow *hint)
-        : QAccessibleWidget(hint, QAccessible::ToolTip)
-    { }
-
-    QString text(QAccessible::Text t) const override
-    {
-        if (t == QAccessible::Name)
-            return static_cast<HintWindow *>(widget())->text();
-        return QAccessibleWidget::text(t);
-    }
+    using QAccessibleWidget::QAccessibleWidget;
 
     QAccessible::State state() const override
     {
@@ -40,18 +30,19 @@ public:
     }
 };
 
-// Read out by screen readers when it appears; it has no text of its own to show.
-class AccessibleAnnouncement : public QAccessibleWidget {
+// A hint reads on the accessibility bus as the toolkit's own tooltips do:
+// a tool tip named by exactly the text it shows.
+class AccessibleHint : public ReadOnlyAccessible {
 public:
-    explicit AccessibleAnnouncement(Announcer *announcer)
-        : QAccessibleWidget(announcer, QAccessible::Notification)
+    explicit AccessibleHint(HintWindow *hint)
+        : ReadOnlyAccessible(hint, QAccessible::ToolTip)
     { }
 
-    QAccessible::State state() const override
+    QString text(QAccessible::Text t) const override
     {
-        QAccessible::State s = QAccessibleWidget::state();
-        s.readOnly = true;
-        return s;
+        if (t == QAccessible::Name)
+            return static_cast<HintWindow *>(widget())->text();
+        return ReadOnlyAccessible::text(t);
     }
 };
 
@@ -60,8 +51,9 @@ QAccessibleInterface *windowFactory(const QString & /*key*/, QObject *object)
     auto *widget = qobject_cast<QWidget *>(object);
     if (!widget)
         return nullptr;
+    // Read out when it appears; it has no text of its own to show.
     if (auto *announcer = qobject_cast<Announcer *>(widget))
-        return new AccessibleAnnouncement(announcer);
+        return new ReadOnlyAccessible(announcer, QAccessible::Notification);
     if (!widget->isWindow())
         return nullptr;
     if (auto *hint = qobject_cast<HintWindow *>(widget))

@@ -100,10 +100,12 @@ void dropUnusableScaleFactor()
     if (!qEnvironmentVariableIsSet(kName))
         return;
     const QString value = qEnvironmentVariable(kName);
-    if (!value.trimmed().isEmpty() && isUsableScaleFactor(value))
+    const bool blank = value.trimmed().isEmpty();
+    if (!blank && isUsableScaleFactor(value))
         return;
     qunsetenv(kName);
-    if (value.trimmed().isEmpty())
+    // A blank value means nothing was asked for: nothing to say.
+    if (blank)
         return;
     const QString v = shown(value);
     printLine(QStringLiteral("vornal: QT_SCALE_FACTOR=%1 не подходит (нужно число больше 0 и не больше 8), "

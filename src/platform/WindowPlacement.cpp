@@ -205,10 +205,9 @@ void WindowPlacement::placeAgain()
     // The window manager owns those; the next normal show is placed again.
     if (m_window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))
         return;
-    const QSize outer = m_window->size().grownBy(expectedMargins(m_window));
-    const int titleBar = expectedMargins(m_window).top();
-    const QRect frame(m_movedByPlayer ? m_window->pos() : m_designed, outer);
-    const QPoint target = placement::place(frame, titleBar, m_movedByPlayer, placement::currentScreens());
+    const QMargins margins = expectedMargins(m_window);
+    const QRect frame(m_movedByPlayer ? m_window->pos() : m_designed, m_window->size().grownBy(margins));
+    const QPoint target = placement::place(frame, margins.top(), m_movedByPlayer, placement::currentScreens());
     if (target != m_window->pos())
         moveTo(target);
 }
