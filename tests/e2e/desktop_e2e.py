@@ -8,7 +8,7 @@ reads back what the X server and the screen show.
 CASE is "session" (one whole game session, from start to Выход in the tray
 menu) or one row of CLOSE_PATHS (a start ended another way). Each case
 starts its own private desktop. Screenshots (and one per failure) go to
-$E2E_ARTIFACTS, default ./e2e-artifacts."""
+$TEST_ARTIFACTS, default ./e2e-artifacts."""
 
 import os
 import shutil
@@ -575,11 +575,15 @@ def close_path(p, report, case):
 
 
 def main():
+    cases = ["session"] + list(CLOSE_PATHS)
+    if sys.argv[1:] == ["--list"]:
+        print("\n".join(cases))
+        return 0
+    if len(sys.argv) != 3 or sys.argv[1] not in cases:
+        sys.exit("usage: desktop_e2e.py --list | desktop_e2e.py %s PROGRAM" % "|".join(cases))
     case, program = sys.argv[1], sys.argv[2]
-    if case != "session" and case not in CLOSE_PATHS:
-        sys.exit("usage: desktop_e2e.py session|%s PROGRAM" % "|".join(CLOSE_PATHS))
     os.environ["LC_ALL"] = "C.UTF-8"
-    report = Report(os.environ.get("E2E_ARTIFACTS", os.path.join(os.getcwd(), "e2e-artifacts")))
+    report = Report(os.environ.get("TEST_ARTIFACTS", os.path.join(os.getcwd(), "e2e-artifacts")))
     tmp = tempfile.mkdtemp(prefix="vornal-e2e.")
     play = None
     try:

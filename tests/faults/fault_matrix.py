@@ -6,10 +6,12 @@ in bursts, odd descriptors, signals, environments. Every case ends with no
 crash or hang, no window stranded off-screen or hidden for good, exit code 0
 when the program is asked to end, and nothing printed by the program.
 
-    fault_matrix.py GROUP PROGRAM
+    fault_matrix.py --list
+    fault_matrix.py ROW PROGRAM
 
-GROUP picks the desktop (GROUPS) and the cases run on it; the script starts
-that desktop itself. The cases of a group share its desktop."""
+--list names the rows of ROWS, one a line; ROW runs that case on a private
+desktop of its own, made as the row says. Screenshots of failures go to
+$TEST_ARTIFACTS when it is set."""
 
 import os
 import re
@@ -326,7 +328,11 @@ def no_browser(f):
 
 
 # ==============================================================================
-def cases_no_wm(f):
+# The cases. Each is a row of ROWS below and a test of its own: it starts its
+# own desktop, and a case that needs what another leaves behind (a tray host
+# that came and went) runs that one first as its own beginning.
+
+def case_no_wm(f):
     f.begin("1 no window manager: start, show, end on SIGTERM")
     if not f.start_shown("no-wm"):
         return
@@ -339,7 +345,7 @@ def cases_no_wm(f):
     f.signal_end()
 
 
-def cases_no_compositor(f):
+def case_no_compositor(f):
     f.begin("2 no compositor: fade-in and track bar still set the level")
     if not f.start_shown("no-compositor"):
         return
@@ -371,36 +377,7 @@ def activate(f):
     xdotool("windowactivate", f.main.id)
 
 
-def minimised_in_fade_in(f, title, label, tray):
-    """A minimise the program finds waiting as its fade-in goes on: iconified
-    without a tray host, hidden in the tray with one; the fade-in still ends
-    at 240 and the window comes back at it."""
-    f.begin(title)
-    if not f.start_stopped_in_fade_in(label):
-        return False
-    minimise(f)
-    f.game.signal(signal.SIGCONT)
-    where = "in the tray" if tray else "iconified"
-    if tray:
-        f.expect_in_tray("minimised in the fade-in")
-    else:
-        f.expect_iconified_not_hidden("minimised in the fade-in")
-    if wait_for(lambda: f.desk.level(f.main) == 240, 3):
-        f.report.log("ok: the fade-in still ends at 240 while " + where)
-    else:
-        f.report.fail("the fade-in ends at 240 while " + where, 240, f.desk.level(f.main))
-    if tray:
-        f.tray_icon()
-        f.double_click_icon()
-        f.expect_back("double-click on the tray icon", f.main)
-    else:
-        activate(f)
-        f.expect_back("activated again", f.main)
-    f.report.check("back at level 240", 240, f.desk.level(f.main))
-    return True
-
-
-def cases_tray_host(f):
+def case_no_tray_host(f):
     f.begin("3 no tray host: minimise iconifies, the window stays reachable")
     if not f.start_shown("no-tray"):
         return
@@ -410,13 +387,47 @@ def cases_tray_host(f):
     f.expect_back("activated again", f.main)
     f.signal_end()
 
-    if not minimised_in_fade_in(f, "8a minimise during the fade-in, no tray host", "minimise-in-fade", tray=False):
-        return
-    f.signal_end()
 
+def minimised_in_fade_in(tray):
+    """A minimise the program finds waiting as its fade-in goes on: iconified
+    without a tray host, hidden in the tray with one; the fade-in still ends
+    at 240 and the window comes back at it."""
+    def case(f):
+        if tray:
+            f.begin("8b minimise during the fade-in, with a tray host")
+        else:
+            f.begin("8a minimise during the fade-in, no tray host")
+        if not f.start_stopped_in_fade_in("minimise-in-fade-tray" if tray else "minimise-in-fade"):
+            return
+        minimise(f)
+        f.game.signal(signal.SIGCONT)
+        where = "in the tray" if tray else "iconified"
+        if tray:
+            f.expect_in_tray("minimised in the fade-in")
+        else:
+            f.expect_iconified_not_hidden("minimised in the fade-in")
+        if wait_for(lambda: f.desk.level(f.main) == 240, 3):
+            f.report.log("ok: the fade-in still ends at 240 while " + where)
+        else:
+            f.report.fail("the fade-in ends at 240 while " + where, 240, f.desk.level(f.main))
+        if tray:
+            f.tray_icon()
+            f.double_click_icon()
+            f.expect_back("double-click on the tray icon", f.main)
+        else:
+            activate(f)
+            f.expect_back("activated again", f.main)
+        f.report.check("back at level 240", 240, f.desk.level(f.main))
+        f.signal_end()
+    return case
+
+
+# A tray host that comes and goes under a running program: each step
+# begins with the ones before it and leaves the program running.
+def tray_host_appears(f):
     f.begin("4a a tray host that appears while the program runs")
     if not f.start_shown("tray-later"):
-        return
+        return False
     f.session.start_tray()
     if f.tray_icon():
         f.report.log("ok: the icon docks in a tray host started later")
@@ -431,7 +442,12 @@ def cases_tray_host(f):
     else:
         f.report.fail("the tray icon is there to double-click", "a vornal icon in trayer", "none")
         xdotool("windowmap", f.main.id)
+    return True
 
+
+def tray_host_vanishes(f):
+    if not tray_host_appears(f):
+        return False
     f.begin("4b the tray host vanishes while the program is hidden in it")
     help_ = f.open_help()
     if not help_:
@@ -448,7 +464,12 @@ def cases_tray_host(f):
     f.expect_iconified_not_hidden("minimise after the host died")
     activate(f)
     f.expect_back("activated again", f.main)
+    return True
 
+
+def tray_host_returns(f):
+    if not tray_host_vanishes(f):
+        return False
     f.begin("4c a tray host that returns")
     f.session.start_tray()
     if f.tray_icon():
@@ -459,17 +480,26 @@ def cases_tray_host(f):
         f.expect_back("double-click on the tray icon", f.main)
     else:
         f.report.fail("the icon docks in the returning host", "a vornal icon in trayer", "none")
-    f.signal_end()
+    return True
 
-    if not minimised_in_fade_in(f, "8b minimise during the fade-in, with a tray host", "minimise-in-fade-tray",
-                                tray=True):
-        return
 
+def ended(step):
+    """A step that leaves the program running, then SIGTERM ends it."""
+    def case(f):
+        if step(f):
+            f.signal_end()
+    return case
+
+
+def case_sigterm_in_tray(f):
     f.begin("8c SIGTERM while hidden in the tray")
+    if not f.start_shown("term-in-tray"):
+        return
+    if not f.tray_icon():
+        f.report.fail("the icon docks in the tray host", "a vornal icon in trayer", "none")
     minimise(f)
     f.expect_in_tray("minimise to the tray")
     f.signal_end()
-    f.session.stop_tray()
 
 
 # Each window of the game and the menu keys (after Alt) that open it.
@@ -477,7 +507,7 @@ MENU_WINDOWS = [(FORM2, ("Down", "Right", "Return")), (FORM3, ("Down", "Right", 
                 (ABOUT, ("Right", "Return"))]
 
 
-def cases_small_screen(f):
+def case_small_screen(f):
     sw, sh = f.desk.screen_size()
     desktop = "%dx%d" % (sw, sh) + ("" if f.desk.have_wm() else ", no window manager")
     f.begin("5 a screen smaller than the stored positions: " + desktop)
@@ -498,55 +528,60 @@ def cases_small_screen(f):
     f.signal_end()
 
 
-# Close requests at bad moments and in bursts: (case, label, how it starts,
+# Close requests at bad moments and in bursts: (row, case, how it starts,
 # what is sent, with the program stopped meanwhile or not).
 def sigterm(f):
     f.game.signal(signal.SIGTERM)
 
 
 CLOSES = [
-    ("6a SIGTERM during the fade-in", "term-in-fade", "fade-in", "SIGTERM in the fade-in", sigterm, True),
-    ("6b close by the window manager (Alt+F4) during the fade-in", "wm-close-in-fade", "fade-in",
+    ("term_in_fade", "6a SIGTERM during the fade-in", "fade-in", "SIGTERM in the fade-in", sigterm, True),
+    ("wm_close_in_fade", "6b close by the window manager (Alt+F4) during the fade-in", "fade-in",
      "Alt+F4 in the fade-in", lambda f: f.alt_f4(1), True),
-    ("7a two close requests from the window manager at once", "double-close", "shown", "two Alt+F4",
+    ("double_close", "7a two close requests from the window manager at once", "shown", "two Alt+F4",
      lambda f: f.alt_f4(2), True),
-    ("7b a window manager close and SIGTERM at once", "close-and-term", "shown", "Alt+F4 with SIGTERM",
+    ("close_and_term", "7b a window manager close and SIGTERM at once", "shown", "Alt+F4 with SIGTERM",
      lambda f: (f.alt_f4(1), sigterm(f)), True),
-    ("7c fifty SIGTERM in a burst", "term-burst", "shown", "50 SIGTERM",
+    ("term_burst", "7c fifty SIGTERM in a burst", "shown", "50 SIGTERM",
      lambda f: [sigterm(f) for _ in range(50)], False),
-    ("7d fifty Alt+F4 that arrive together", "close-queue", "shown", "50 queued Alt+F4",
+    ("close_queue", "7d fifty Alt+F4 that arrive together", "shown", "50 queued Alt+F4",
      lambda f: f.alt_f4(50), True),
-    ("7e fifty Alt+F4 in a burst", "close-burst", "shown", "50 Alt+F4", lambda f: f.alt_f4(50), False),
+    ("close_burst", "7e fifty Alt+F4 in a burst", "shown", "50 Alt+F4", lambda f: f.alt_f4(50), False),
 ]
 
 
-def cases_closing(f):
-    for title, label, start, asked, send, stopped in CLOSES:
+def closing(label, title, start, asked, send, stopped):
+    def case(f):
         f.begin(title)
         if start == "fade-in":
             # Stopped already: what is sent waits for it to go on.
             if not f.start_stopped_in_fade_in(label):
-                continue
+                return
             send(f)
             since = time.monotonic()
             f.game.signal(signal.SIGCONT)
         else:
             if not f.start_shown(label):
-                continue
+                return
             if stopped:
                 since = f.stop_cont(lambda: send(f))
             else:
                 since = time.monotonic()
                 send(f)
         f.expect_clean_end(asked, since)
-    for signum in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+    return case
+
+
+def ended_by(signum):
+    def case(f):
         f.begin("9 %s ends the program cleanly" % signum.name)
         if f.start_shown(signum.name.lower()):
             f.signal_end(signum)
+    return case
 
 
-def cases_descriptors(f):
-    for fds in ((0,), (1,), (2,), (0, 1, 2)):
+def closed_descriptors(fds):
+    def case(f):
         f.begin("10 descriptors %s closed at start, no XDG_RUNTIME_DIR, a link click with no browser"
                 % " ".join(map(str, fds)))
         # Qt notes the missing runtime directory on stderr when it can.
@@ -554,7 +589,7 @@ def cases_descriptors(f):
         how = no_browser(f)
         if not f.start_shown("closed-" + "".join(map(str, fds)), env=how["env"],
                              unset=how["unset"] + ("XDG_RUNTIME_DIR",), close=fds):
-            continue
+            return
         for fd in fds:
             try:
                 target = os.readlink("/proc/%d/fd/%d" % (f.game.pid, fd))
@@ -564,9 +599,10 @@ def cases_descriptors(f):
         if f.click_link():
             f.expect_goes_on("after the link click")
         f.signal_end()
+    return case
 
 
-def cases_link(f):
+def case_link_no_opener(f):
     f.begin("11a a link click with no opener and no browser")
     if not f.start_shown("no-opener", **no_browser(f)):
         return
@@ -574,6 +610,8 @@ def cases_link(f):
         f.expect_goes_on("after the link click")
     f.signal_end()
 
+
+def case_link_failing_opener(f):
     f.begin("11b a link click where the opener finds no browser")
     asked = make_failing_opener(os.path.join(f.tmp, "opener"))
     if not f.start_shown("failing-opener", env={"PATH": os.path.dirname(asked)}, unset=("BROWSER", "DEFAULT_BROWSER")):
@@ -590,11 +628,26 @@ def cases_link(f):
     f.signal_end()
 
 
-def signals_before_connections(f):
+def ignored_at_start(signum, other):
+    def case(f):
+        f.begin("12 %s ignored at start stays ignored" % signum.name)
+        if not f.start_shown("ignored-" + signum.name[3:], ignore=(signum,)):
+            return
+        f.report.check("%s is still ignored" % signum.name, "ignored", signal_state(f.game.pid, signum))
+        f.report.check("SIGTERM is caught", "caught", signal_state(f.game.pid, signal.SIGTERM))
+        f.report.check("%s, not ignored at start, is caught" % other.name, "caught", signal_state(f.game.pid, other))
+        f.game.signal(signum)
+        f.expect_goes_on("after " + signum.name)
+        f.signal_end()
+    return case
+
+
+def case_handlers_first(f):
     """Follows the program's system calls from its start: its SIGTERM handler
     must come before the first socket it makes (the display, the session bus)
     and before its first thread, so no moment after main() begins is left to
     the default action. Then SIGTERM ends the traced program with code 0."""
+    f.begin("13a the handlers are in place before any connection or thread")
     if subprocess.run(["strace", "-o", "/dev/null", "true"], stdout=subprocess.DEVNULL,
                       stderr=subprocess.DEVNULL).returncode != 0:
         f.report.log("strace cannot trace here; not checked")
@@ -645,25 +698,11 @@ def signals_before_connections(f):
     f.report.check("the traced program printed nothing", "", (tracer.output("out") + tracer.output("err"))[:2000])
 
 
-def cases_signals(f):
-    for signum, other in ((signal.SIGHUP, signal.SIGINT), (signal.SIGINT, signal.SIGHUP)):
-        f.begin("12 %s ignored at start stays ignored" % signum.name)
-        if not f.start_shown("ignored-" + signum.name[3:], ignore=(signum,)):
-            continue
-        f.report.check("%s is still ignored" % signum.name, "ignored", signal_state(f.game.pid, signum))
-        f.report.check("SIGTERM is caught", "caught", signal_state(f.game.pid, signal.SIGTERM))
-        f.report.check("%s, not ignored at start, is caught" % other.name, "caught", signal_state(f.game.pid, other))
-        f.game.signal(signum)
-        f.expect_goes_on("after " + signum.name)
-        f.signal_end()
-
-    f.begin("13a the handlers are in place before any connection or thread")
-    signals_before_connections(f)
-
-    # A SIGTERM sent the moment main() has the handlers in place, and a little
-    # later (before the application object, the windows, the first frame),
-    # ends the program at once with code 0.
-    for delay in (0, 0.003, 0.01):
+def early_sigterm(delay):
+    """A SIGTERM sent the moment main() has the handlers in place, or a little
+    later (before the application object, the windows, the first frame),
+    ends the program at once with code 0."""
+    def case(f):
         f.begin("13b SIGTERM %ss after the handlers are in place" % delay)
         caught = False
         for attempt in (1, 2, 3):
@@ -677,7 +716,7 @@ def cases_signals(f):
             f.kill()
         if not caught:
             f.report.fail("the program takes SIGTERM over", "the handlers in place", "not in three tries")
-            continue
+            return
         if delay:
             time.sleep(delay)  # the moment to hit, not a wait for something
         game.signal(signal.SIGTERM)
@@ -687,37 +726,52 @@ def cases_signals(f):
         if rc is None:
             f.report.fail("the program ends after an early SIGTERM", "exit within %d s" % EXIT_BOUND, "still running")
             f.kill()
-            continue
+            return
         f.report.check("exit code after an early SIGTERM (%d ms)" % ((time.monotonic() - since) * 1000), 0, rc)
         f.report.check("no window of the program is left", [],
                        [w.id for w in f.desk.tree() if f.desk.title(w) == MAIN])
         f.check_silent()
+    return case
 
 
-SCALES_DROPPED = ["-1", "0", "100", "abc", "9", " "]
-
-
-def cases_scale(f):
+def size_at_scale_1(f):
+    """The main window's client size with no scale set, to compare with."""
     f.begin("14 the main window at scale 1")
     if not f.start_shown("scale-reference"):
-        return
+        return None
     ref = f.desk.client(f.main)[2:]
     f.signal_end()
+    return ref
 
-    for value in SCALES_DROPPED:
+
+# Values of QT_SCALE_FACTOR the program drops, by row.
+SCALES_DROPPED = [("minus_1", "-1"), ("0", "0"), ("100", "100"), ("abc", "abc"), ("9", "9"), ("blank", " ")]
+
+
+def scale_dropped(value):
+    def case(f):
+        ref = size_at_scale_1(f)
+        if ref is None:
+            return
         f.begin("14 QT_SCALE_FACTOR='%s' is dropped" % value)
         if value.strip():
             f.expected_err = ("^vornal: QT_SCALE_FACTOR=%s .*QT_SCALE_FACTOR=%s ignored: not a positive number "
                               "of at most 8, using scale 1$" % (re.escape(value), re.escape(value)))
         if not f.start_shown("scale" + value, env={"QT_SCALE_FACTOR": value}):
-            continue
+            return
         f.report.check("the main window at scale 1", ref, f.desk.client(f.main)[2:])
         # Every window opens where the player can reach it.
         for title, keys in MENU_WINDOWS:
             f.menu_command(*keys)
             f.check_reachable(title, f.wait_shown(title))
         f.signal_end()
+    return case
 
+
+def case_scale_kept(f):
+    ref = size_at_scale_1(f)
+    if ref is None:
+        return
     f.begin("14 QT_SCALE_FACTOR=1.5 is kept")
     if not f.start_shown("scale1.5", env={"QT_SCALE_FACTOR": "1.5"}):
         return
@@ -731,96 +785,148 @@ def cases_scale(f):
     f.signal_end()
 
 
-def no_display_cases(n, runtime):
-    """(variables to set, to unset, what the line says in Russian, in English)."""
-    dead = os.path.join(runtime, "wayland-dead")
-    d = ":%d" % n
-    return [
-        ({}, ("DISPLAY", "WAYLAND_DISPLAY"), "DISPLAY не задан, WAYLAND_DISPLAY не задан",
-         "DISPLAY is not set, WAYLAND_DISPLAY is not set"),
-        ({"DISPLAY": d}, ("WAYLAND_DISPLAY",), "DISPLAY=%s недоступен, WAYLAND_DISPLAY не задан" % d,
-         "DISPLAY=%s cannot be reached, WAYLAND_DISPLAY is not set" % d),
-        ({"XDG_RUNTIME_DIR": runtime, "WAYLAND_DISPLAY": "wayland-dead"}, ("DISPLAY",),
-         "DISPLAY не задан, WAYLAND_DISPLAY=wayland-dead недоступен",
-         "DISPLAY is not set, WAYLAND_DISPLAY=wayland-dead cannot be reached"),
-        ({"XDG_RUNTIME_DIR": runtime, "WAYLAND_DISPLAY": "wayland-none"}, ("DISPLAY",),
-         "DISPLAY не задан, WAYLAND_DISPLAY=wayland-none недоступен",
-         "DISPLAY is not set, WAYLAND_DISPLAY=wayland-none cannot be reached"),
-        ({"WAYLAND_DISPLAY": "wayland-0"}, ("DISPLAY", "XDG_RUNTIME_DIR"),
-         "DISPLAY не задан, WAYLAND_DISPLAY=wayland-0 недоступен",
-         "DISPLAY is not set, WAYLAND_DISPLAY=wayland-0 cannot be reached"),
-        ({"DISPLAY": d, "WAYLAND_DISPLAY": dead}, (), "DISPLAY=%s недоступен, WAYLAND_DISPLAY=%s недоступен" % (d, dead),
-         "DISPLAY=%s cannot be reached, WAYLAND_DISPLAY=%s cannot be reached" % (d, dead)),
-        ({"XDG_RUNTIME_DIR": runtime, "XDG_SESSION_TYPE": "wayland"}, ("DISPLAY", "WAYLAND_DISPLAY"),
-         "DISPLAY не задан, WAYLAND_DISPLAY не задан", "DISPLAY is not set, WAYLAND_DISPLAY is not set"),
-        ({"QT_QPA_PLATFORM": "xcb", "WAYLAND_DISPLAY": "wayland-dead", "XDG_RUNTIME_DIR": runtime}, ("DISPLAY",),
-         "DISPLAY не задан", "DISPLAY is not set"),
-        ({"QT_QPA_PLATFORM": "wayland", "WAYLAND_DISPLAY": "wayland-dead", "XDG_RUNTIME_DIR": runtime}, (),
-         "WAYLAND_DISPLAY=wayland-dead недоступен", "WAYLAND_DISPLAY=wayland-dead cannot be reached"),
-    ]
+# No desktop to show on: (row, variables to set, to unset, what the line says
+# in Russian, in English). In the texts {d} is a display with no server,
+# {runtime} a runtime directory and {dead} the socket a compositor that is
+# gone left behind in it, wayland-dead.
+NO_DISPLAY = [
+    ("nothing_set", {}, ("DISPLAY", "WAYLAND_DISPLAY"), "DISPLAY не задан, WAYLAND_DISPLAY не задан",
+     "DISPLAY is not set, WAYLAND_DISPLAY is not set"),
+    ("x_unreachable", {"DISPLAY": "{d}"}, ("WAYLAND_DISPLAY",), "DISPLAY={d} недоступен, WAYLAND_DISPLAY не задан",
+     "DISPLAY={d} cannot be reached, WAYLAND_DISPLAY is not set"),
+    ("wayland_dead_socket", {"XDG_RUNTIME_DIR": "{runtime}", "WAYLAND_DISPLAY": "wayland-dead"}, ("DISPLAY",),
+     "DISPLAY не задан, WAYLAND_DISPLAY=wayland-dead недоступен",
+     "DISPLAY is not set, WAYLAND_DISPLAY=wayland-dead cannot be reached"),
+    ("wayland_no_socket", {"XDG_RUNTIME_DIR": "{runtime}", "WAYLAND_DISPLAY": "wayland-none"}, ("DISPLAY",),
+     "DISPLAY не задан, WAYLAND_DISPLAY=wayland-none недоступен",
+     "DISPLAY is not set, WAYLAND_DISPLAY=wayland-none cannot be reached"),
+    ("wayland_no_runtime_dir", {"WAYLAND_DISPLAY": "wayland-0"}, ("DISPLAY", "XDG_RUNTIME_DIR"),
+     "DISPLAY не задан, WAYLAND_DISPLAY=wayland-0 недоступен",
+     "DISPLAY is not set, WAYLAND_DISPLAY=wayland-0 cannot be reached"),
+    ("both_unreachable", {"DISPLAY": "{d}", "WAYLAND_DISPLAY": "{dead}"}, (),
+     "DISPLAY={d} недоступен, WAYLAND_DISPLAY={dead} недоступен",
+     "DISPLAY={d} cannot be reached, WAYLAND_DISPLAY={dead} cannot be reached"),
+    ("session_type_wayland", {"XDG_RUNTIME_DIR": "{runtime}", "XDG_SESSION_TYPE": "wayland"},
+     ("DISPLAY", "WAYLAND_DISPLAY"), "DISPLAY не задан, WAYLAND_DISPLAY не задан",
+     "DISPLAY is not set, WAYLAND_DISPLAY is not set"),
+    ("xcb_forced", {"QT_QPA_PLATFORM": "xcb", "WAYLAND_DISPLAY": "wayland-dead", "XDG_RUNTIME_DIR": "{runtime}"},
+     ("DISPLAY",), "DISPLAY не задан", "DISPLAY is not set"),
+    ("wayland_forced", {"QT_QPA_PLATFORM": "wayland", "WAYLAND_DISPLAY": "wayland-dead",
+                        "XDG_RUNTIME_DIR": "{runtime}"}, (),
+     "WAYLAND_DISPLAY=wayland-dead недоступен", "WAYLAND_DISPLAY=wayland-dead cannot be reached"),
+]
 
 
-def cases_no_display(f):
+def dead_wayland(f):
+    """A runtime directory that holds the socket of a compositor that is
+    gone, and a display number no server answers on."""
     n = 600
     while os.path.exists("/tmp/.X11-unix/X%d" % n):
         n += 1
     runtime = os.path.join(f.tmp, "runtime")
     os.mkdir(runtime, 0o700)
-    # A compositor that is gone leaves its socket behind.
     socket.socket(socket.AF_UNIX).bind(os.path.join(runtime, "wayland-dead"))
-    for env, unset, russian, english in no_display_cases(n, runtime):
-        words = ["-u " + u for u in unset] + ["%s=%s" % kv for kv in env.items()]
+    return {"d": ":%d" % n, "runtime": runtime, "dead": os.path.join(runtime, "wayland-dead")}
+
+
+def no_display(row, env, unset, russian, english):
+    def case(f):
+        places = dead_wayland(f)
+        env_ = {k: v.format(**places) for k, v in env.items()}
+        russian_, english_ = russian.format(**places), english.format(**places)
+        words = ["-u " + u for u in unset] + ["%s=%s" % kv for kv in env_.items()]
         f.begin("15 no desktop to show on: " + " ".join(words))
         f.expected_err = "^vornal: нужен графический рабочий стол; %s / needs a graphical desktop; %s$" % (
-            re.escape(russian), re.escape(english))
-        game = f.start("no-display", env=env, unset=unset)
+            re.escape(russian_), re.escape(english_))
+        game = f.start("no-display", env=env_, unset=unset)
         rc = game.wait(5)
         if rc is None:
             f.report.fail("the program ends at once", "exit within 5 s", "still running")
             f.kill()
-            continue
+            return
         f.report.check("exit code", 1, rc)
         f.check_silent()
+    return case
 
+
+def case_dead_wayland_beside_x(f):
+    runtime = dead_wayland(f)["runtime"]
     f.begin("15 a dead Wayland socket beside a working X display")
     if f.start_shown("dead-wayland", env={"XDG_RUNTIME_DIR": runtime, "WAYLAND_DISPLAY": "wayland-dead"}):
         f.signal_end()
 
 
-GROUPS = {
-    # group: (desktop, cases)
-    "no_wm": ({}, cases_no_wm),
-    "no_compositor": ({"wm": True}, cases_no_compositor),
-    "tray_host": ({"wm": True, "compositor": True}, cases_tray_host),
-    "closing": ({"wm": True, "compositor": True}, cases_closing),
-    "small_640x480": ({"wm": True, "compositor": True, "tray": True, "size": "640x480"}, cases_small_screen),
-    "small_400x300": ({"wm": True, "compositor": True, "tray": True, "size": "400x300"}, cases_small_screen),
-    "small_400x300_no_wm": ({"size": "400x300"}, cases_small_screen),
-    "descriptors": ({"wm": True, "compositor": True}, cases_descriptors),
-    "signals": ({"wm": True, "compositor": True}, cases_signals),
-    "link": ({"wm": True, "compositor": True}, cases_link),
-    "scale": ({"wm": True, "compositor": True}, cases_scale),
-    "no_display": ({}, cases_no_display),
-}
+# The desktops the cases run on.
+BARE = {}
+WM_ONLY = {"wm": True}
+NO_TRAY = {"wm": True, "compositor": True}
+FULL = {"wm": True, "compositor": True, "tray": True}
+
+ROWS = [
+    # row: (desktop, case)
+    ("no_wm", BARE, case_no_wm),
+    ("no_compositor", WM_ONLY, case_no_compositor),
+    ("tray_none_minimise", NO_TRAY, case_no_tray_host),
+    ("tray_none_minimise_in_fade_in", NO_TRAY, minimised_in_fade_in(tray=False)),
+    ("tray_host_appears", NO_TRAY, ended(tray_host_appears)),
+    ("tray_host_vanishes", NO_TRAY, ended(tray_host_vanishes)),
+    ("tray_host_returns", NO_TRAY, ended(tray_host_returns)),
+    ("tray_minimise_in_fade_in", FULL, minimised_in_fade_in(tray=True)),
+    ("tray_sigterm_while_hidden", FULL, case_sigterm_in_tray),
+] + [
+    ("closing_" + label, NO_TRAY, closing(label.replace("_", "-"), *rest)) for label, *rest in CLOSES
+] + [
+    ("closing_" + s.name.lower(), NO_TRAY, ended_by(s)) for s in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP)
+] + [
+    ("small_640x480", dict(FULL, size="640x480"), case_small_screen),
+    ("small_400x300", dict(FULL, size="400x300"), case_small_screen),
+    ("small_400x300_no_wm", {"size": "400x300"}, case_small_screen),
+] + [
+    ("descriptors_closed_" + "".join(map(str, fds)), NO_TRAY, closed_descriptors(fds))
+    for fds in ((0,), (1,), (2,), (0, 1, 2))
+] + [
+    ("link_no_opener", NO_TRAY, case_link_no_opener),
+    ("link_failing_opener", NO_TRAY, case_link_failing_opener),
+    ("signals_sighup_ignored", NO_TRAY, ignored_at_start(signal.SIGHUP, signal.SIGINT)),
+    ("signals_sigint_ignored", NO_TRAY, ignored_at_start(signal.SIGINT, signal.SIGHUP)),
+    ("signals_handlers_first", NO_TRAY, case_handlers_first),
+] + [
+    ("signals_early_term_%dms" % round(delay * 1000), NO_TRAY, early_sigterm(delay)) for delay in (0, 0.003, 0.01)
+] + [
+    ("scale_dropped_" + row, NO_TRAY, scale_dropped(value)) for row, value in SCALES_DROPPED
+] + [
+    ("scale_1_5_kept", NO_TRAY, case_scale_kept),
+] + [
+    ("no_display_" + row[0], BARE, no_display(*row)) for row in NO_DISPLAY
+] + [
+    ("no_display_dead_wayland_beside_x", BARE, case_dead_wayland_beside_x),
+]
 
 
 def main():
-    if len(sys.argv) != 3 or sys.argv[1] not in GROUPS:
-        sys.exit("usage: fault_matrix.py %s PROGRAM" % "|".join(GROUPS))
-    group, program = sys.argv[1], sys.argv[2]
-    desktop, cases = GROUPS[group]
+    rows = {name: (desktop, case) for name, desktop, case in ROWS}
+    if sys.argv[1:] == ["--list"]:
+        print("\n".join(name for name, _, _ in ROWS))
+        return 0
+    if len(sys.argv) != 3 or sys.argv[1] not in rows:
+        sys.exit("usage: fault_matrix.py --list | fault_matrix.py ROW PROGRAM")
+    desktop, case = rows[sys.argv[1]]
+    program = sys.argv[2]
     os.environ["LC_ALL"] = "C.UTF-8"
-    report = Report()
+    report = Report(os.environ.get("TEST_ARTIFACTS"))
     with tempfile.TemporaryDirectory(prefix="vornal-faults.") as tmp, \
             PrivateDesktop(**desktop) as session, Recorder() as recorder:
         f = Faults(program, report, session, Desktop(), recorder, tmp)
         try:
-            cases(f)
+            case(f)
             if f.game and f.game.running():
                 report.fail("nothing left running", "the program ended", "still running")
         finally:
             f.kill()
-    return report.finish()
+    rc = report.finish()
+    if rc and report.artifacts:
+        print("screenshots in " + report.artifacts)
+    return rc
 
 
 if __name__ == "__main__":
