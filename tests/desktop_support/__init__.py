@@ -11,6 +11,7 @@ from .report import Report
 from .session import AccessibilityBus, HeadlessWayland, PrivateDesktop, SessionBus, on_private_desktop
 from .xwin import Desktop, LEVEL_UNIT, xdotool
 from .game import Game, EXIT_BOUND
+from .table import row_and_program
 
 MAIN = "Ворналь"
 FORM2 = "Основное железо"
@@ -19,4 +20,4 @@ ABOUT = "О программе"
 HELP = "Справка"
 
 __all__ = ["wait_for", "Report", "PrivateDesktop", "SessionBus", "AccessibilityBus", "HeadlessWayland", "on_private_desktop", "Desktop", "LEVEL_UNIT",
-           "xdotool", "Game", "EXIT_BOUND", "MAIN", "FORM2", "FORM3", "ABOUT", "HELP"]
+           "xdotool", "Game", "EXIT_BOUND", "row_and_program", "MAIN", "FORM2", "FORM3", "ABOUT", "HELP"]

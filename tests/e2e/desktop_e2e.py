@@ -3,9 +3,10 @@
 compositing manager and a tray host: drives the program with xdotool and
 reads back what the X server and the screen show.
 
+    desktop_e2e.py --list
     desktop_e2e.py CASE PROGRAM
 
-CASE is "session" (one whole game session, from start to Выход in the tray
+--list names the cases, one a line. CASE is "session" (one whole game session, from start to Выход in the tray
 menu) or one row of CLOSE_PATHS (a start ended another way). Each case
 starts its own private desktop. Screenshots (and one per failure) go to
 $TEST_ARTIFACTS, default ./e2e-artifacts."""
@@ -18,7 +19,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from desktop_support import (ABOUT, FORM2, FORM3, HELP, MAIN, Desktop, Game, PrivateDesktop,  # noqa: E402
-                             Report, wait_for, xdotool)
+                             Report, row_and_program, wait_for, xdotool)
 from desktop_support.record import Recorder  # noqa: E402
 
 FRAME_TOLERANCE = 2  # pixels the window manager may place a window off
@@ -575,13 +576,7 @@ def close_path(p, report, case):
 
 
 def main():
-    cases = ["session"] + list(CLOSE_PATHS)
-    if sys.argv[1:] == ["--list"]:
-        print("\n".join(cases))
-        return 0
-    if len(sys.argv) != 3 or sys.argv[1] not in cases:
-        sys.exit("usage: desktop_e2e.py --list | desktop_e2e.py %s PROGRAM" % "|".join(cases))
-    case, program = sys.argv[1], sys.argv[2]
+    case, program = row_and_program(["session", *CLOSE_PATHS])
     os.environ["LC_ALL"] = "C.UTF-8"
     report = Report(os.environ.get("TEST_ARTIFACTS", os.path.join(os.getcwd(), "e2e-artifacts")))
     tmp = tempfile.mkdtemp(prefix="vornal-e2e.")

@@ -24,7 +24,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from desktop_support import (ABOUT, EXIT_BOUND, FORM2, FORM3, HELP, MAIN, Desktop, Game, PrivateDesktop,  # noqa: E402
-                             Report, wait_for, xdotool)
+                             Report, row_and_program, wait_for, xdotool)
 from desktop_support.record import Recorder  # noqa: E402
 
 CLIENT_H = 377  # the main window's client area, under its menu bar
@@ -905,13 +905,8 @@ ROWS = [
 
 def main():
     rows = {name: (desktop, case) for name, desktop, case in ROWS}
-    if sys.argv[1:] == ["--list"]:
-        print("\n".join(name for name, _, _ in ROWS))
-        return 0
-    if len(sys.argv) != 3 or sys.argv[1] not in rows:
-        sys.exit("usage: fault_matrix.py --list | fault_matrix.py ROW PROGRAM")
-    desktop, case = rows[sys.argv[1]]
-    program = sys.argv[2]
+    row, program = row_and_program(rows)
+    desktop, case = rows[row]
     os.environ["LC_ALL"] = "C.UTF-8"
     report = Report(os.environ.get("TEST_ARTIFACTS"))
     with tempfile.TemporaryDirectory(prefix="vornal-faults.") as tmp, \
