@@ -2,7 +2,8 @@
 // every step against an independent model of the game (SoakModel.h).
 //
 //   VORNAL_SOAK_ACTIONS          number of actions (default 100000)
-//   VORNAL_SOAK_SEED             seed of the action stream (default: the clock)
+//   VORNAL_SOAK_SEED             seed of the action stream (default 20091224;
+//                                "clock" takes one from the clock)
 //   VORNAL_SOAK_SHRINK_SECONDS   time allowed for shrinking a failure (default 60)
 
 #include "SoakModel.h"
@@ -711,11 +712,21 @@ void SoakTest::modelTrackAndWindows()
 
 void SoakTest::longRunMatchesModel()
 {
+    constexpr quint64 kDefaultSeed = 20091224;
     const qint64 count = envNumber("VORNAL_SOAK_ACTIONS", 100000);
-    bool seeded = false;
-    quint64 seed = qEnvironmentVariable("VORNAL_SOAK_SEED").toULongLong(&seeded);
-    if (!seeded)
+    // One fixed stream by default, so every run, here and in CI, tests the
+    // same sequence and a failure repeats; "clock" explores new ones.
+    const QString seedText = qEnvironmentVariable("VORNAL_SOAK_SEED");
+    quint64 seed = kDefaultSeed;
+    if (seedText == u"clock") {
         seed = static_cast<quint64>(QDateTime::currentMSecsSinceEpoch());
+    } else if (!seedText.isEmpty()) {
+        bool valid = false;
+        seed = seedText.toULongLong(&valid);
+        // A mistyped seed would otherwise run some other stream unnoticed.
+        if (!valid)
+            QFAIL(qPrintable(QStringLiteral("VORNAL_SOAK_SEED=%1 is neither a number nor \"clock\"").arg(seedText)));
+    }
     const qint64 shrinkSeconds = envNumber("VORNAL_SOAK_SHRINK_SECONDS", 60);
     qInfo("soak: seed %llu, %lld actions (VORNAL_SOAK_SEED=%llu to repeat)", seed, count, seed);
     const QuietRaise quiet;
