@@ -26,7 +26,7 @@ VORNAL_TEST_PACKAGES=(
     file dpkg-dev desktop-file-utils appstream
     valgrind strace clang-format clang-tidy cppcheck
     haskell-status-notifier-item-utils haskell-gtk-sni-tray-utils python3-dbus
-    orca pyflakes3
+    orca pyflakes3 lintian
 )
 VORNAL_PACKAGES=("${VORNAL_BUILD_PACKAGES[@]}" "${VORNAL_DESKTOP_PACKAGES[@]}" "${VORNAL_TEST_PACKAGES[@]}")
 
