@@ -136,6 +136,7 @@ void MainWindowTest::controlGeometry_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("parent");
     QTest::addColumn<QRect>("geometry");
+    // clang-format off
     QTest::newRow("sGroupBox1") << "sGroupBox1" << "clientArea" << QRect(48, 32, 137, 89);
     QTest::newRow("sLabel3") << "sLabel3" << "clientArea" << QRect(16, 128, 200, 65);
     QTest::newRow("sBitBtn1") << "sBitBtn1" << "clientArea" << QRect(16, 200, 201, 41);
@@ -143,6 +144,7 @@ void MainWindowTest::controlGeometry_data()
     QTest::newRow("sGroupBox2") << "sGroupBox2" << "clientArea" << QRect(8, 288, 217, 49);
     QTest::newRow("sTrackBar1") << "sTrackBar1" << "sGroupBox2" << QRect(8, 16, 201, 25);
     QTest::newRow("sBitBtn2") << "sBitBtn2" << "clientArea" << QRect(48, 344, 129, 25);
+    // clang-format on
 }
 
 void MainWindowTest::controlGeometry()
@@ -189,6 +191,7 @@ void MainWindowTest::menuTree_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("parent");
+    // clang-format off
     QTest::newRow("Rjverjvg1") << "Rjverjvg1" << "Выбрать Профессию" << "MainMenu1";
     QTest::newRow("ffff1") << "ffff1" << "Писатель" << "Rjverjvg1";
     QTest::newRow("N5") << "N5" << "Обычное железо" << "ffff1";
@@ -208,6 +211,7 @@ void MainWindowTest::menuTree_data()
     QTest::newRow("N15") << "N15" << "О программе" << "MainMenu1";
     QTest::newRow("N17") << "N17" << "О программе" << "PopupMenu1";
     QTest::newRow("N19") << "N19" << "Выход" << "PopupMenu1";
+    // clang-format on
 }
 
 void MainWindowTest::menuTree()
@@ -243,6 +247,7 @@ void MainWindowTest::professionCommands_data()
     QTest::addColumn<QString>("window");
     QTest::addColumn<QString>("status");
     QTest::addColumn<int>("item10Points");
+    // clang-format off
     QTest::newRow("N5") << "N5" << "Form2" << "Сейчас Вы выбираете основное железо для писателя!" << 1;
     QTest::newRow("N6") << "N6" << "Form2" << "Сейчас Вы выбираете основное железо для офисного работника!" << 3;
     QTest::newRow("N7") << "N7" << "Form2" << "Сейчас Вы выбираете основное железо для мудьтипликатора!" << 5;
@@ -253,6 +258,7 @@ void MainWindowTest::professionCommands_data()
     QTest::newRow("N12") << "N12" << "Form3" << "Сейчас Вы выбираете дополнительное железо для мультипликатора!" << 5;
     QTest::newRow("N13") << "N13" << "Form3" << "Сейчас Вы выбираете дополнительное железо для диджея!" << 1;
     QTest::newRow("N14") << "N14" << "Form3" << "Сейчас Вы выбираете дополнительное железо для программиста!" << 10;
+    // clang-format on
 }
 
 void MainWindowTest::professionCommands()

@@ -151,12 +151,14 @@ void StartUpTest::commandBeforeTheRestExists_data()
 {
     QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("shown");
+    // clang-format off
     QTest::newRow("writer, basic hardware") << "N5" << "Form2";
     QTest::newRow("programmer, additional hardware") << "N14" << "Form3";
     QTest::newRow("about") << "N15" << "AboutBox";
     QTest::newRow("help button") << "sBitBtn2" << "Form5";
     QTest::newRow("reset button") << "sBitBtn1" << "";
     QTest::newRow("translucency track bar") << "sTrackBar1" << "";
+    // clang-format on
 }
 
 void StartUpTest::commandBeforeTheRestExists()
