@@ -174,7 +174,7 @@ TEST(GoldenTables, EveryPointValueAndStatusLineMatches)
         const PointTable table = pointTable(setNamed(fields[0]), professionNamed(fields[1]));
         ++tables;
         for (int k = 1; k <= kCategoriesPerSet; ++k) {
-            std::istringstream values(fields[static_cast<std::size_t>(1 + k)]);
+            std::istringstream values(fields[1 + static_cast<std::size_t>(k)]);
             int n = 10 * k - 9;
             for (int value = 0; values >> value; ++n)
                 EXPECT_EQ(table.value(n), value) << fields[0] << ' ' << fields[1] << ", item " << n;
