@@ -77,8 +77,8 @@ inline std::string boxName(int set, int item)
 
 inline std::string Action::describe() const
 {
-    switch (kind) {
     // clang-format off
+    switch (kind) {
     case Kind::Click: return "click " + boxName(a, b);
     case Kind::Space: return "Space on " + boxName(a, b);
     case Kind::Hover: return "hover over " + boxName(a, b);
@@ -93,8 +93,8 @@ inline std::string Action::describe() const
     case Kind::ShowNormal: return "Form1.showNormal()";
     case Kind::TrayRestore: return "Form1.trayIcon()->showMainWindow()";
     case Kind::Track: return std::string("key ") + kKeyNames[a] + " on Form1.sTrackBar1";
-    // clang-format on
     }
+    // clang-format on
     return "?";
 }
 
@@ -288,16 +288,16 @@ private:
     void moveTrack(Key key)
     {
         int p = m_track;
-        switch (key) {
         // clang-format off
+        switch (key) {
         case Key::Left: p -= 1; break;
         case Key::Right: p += 1; break;
         case Key::PageUp: p += 16; break;
         case Key::PageDown: p -= 16; break;
         case Key::Home: p = 0; break;
         case Key::End: p = 255; break;
-        // clang-format on
         }
+        // clang-format on
         p = p < 0 ? 0 : (p > 255 ? 255 : p);
         // Only a change of position reaches the windows.
         if (p == m_track)
