@@ -26,7 +26,7 @@ VORNAL_TEST_PACKAGES=(
     file dpkg-dev desktop-file-utils appstream
     valgrind strace clang-format clang-tidy cppcheck
     haskell-status-notifier-item-utils haskell-gtk-sni-tray-utils python3-dbus
-    orca pyflakes3
+    orca pyflakes3 lintian
 )
 VORNAL_PACKAGES=("${VORNAL_BUILD_PACKAGES[@]}" "${VORNAL_DESKTOP_PACKAGES[@]}" "${VORNAL_TEST_PACKAGES[@]}")
 
@@ -41,6 +41,18 @@ as_root() {
     fi
 }
 
+# Each step prints one line: what it does, then how it ended. What the
+# package manager and CMake print goes to a log whose path is given, and is
+# shown whole only when the step fails.
+
+# A step's log, shown whole, and the step said to have failed.
+show_failed_log() { # what log
+    echo "failed"
+    echo "----- $2 -----" >&2
+    cat "$2" >&2
+    echo "----- $1 failed; the log above is $2 -----" >&2
+}
+
 ensure_packages() {
     local missing=() pkg
     for pkg in "$@"; do
@@ -49,22 +61,45 @@ ensure_packages() {
         fi
     done
     [ ${#missing[@]} -eq 0 ] && return 0
-    echo "Installing: ${missing[*]}"
+    local log start=$SECONDS total
+    log=$(mktemp --suffix=.log "${TMPDIR:-/tmp}/vornal-packages.XXXXXX")
+    printf 'Installing %d Debian packages: %s (log: %s) ... ' "${#missing[@]}" "${missing[*]}" "$log"
     # Another apt or dpkg (an unattended upgrade, a second terminal) may hold
     # the lock for a while: wait for it rather than fail.
     local apt=(apt-get -o DPkg::Lock::Timeout=600)
-    as_root "${apt[@]}" update -qq
-    as_root env DEBIAN_FRONTEND=noninteractive "${apt[@]}" install -y -qq --no-install-recommends "${missing[@]}"
+    if ! as_root "${apt[@]}" update >>"$log" 2>&1; then
+        show_failed_log "apt-get update" "$log"
+        return 1
+    fi
+    # How many that makes with what they need, so the wait has a size.
+    total=$("${apt[@]}" install -s --no-install-recommends "${missing[@]}" 2>>"$log" | grep -c '^Inst ' || true)
+    printf '%s with their dependencies ... ' "$total"
+    if ! as_root env DEBIAN_FRONTEND=noninteractive "${apt[@]}" install -y --no-install-recommends \
+        "${missing[@]}" >>"$log" 2>&1; then
+        show_failed_log "apt-get install" "$log"
+        return 1
+    fi
+    echo "done in $((SECONDS - start)) s"
 }
 
 configure_tree() { # cmake options...
-    cmake -S "$VORNAL_ROOT" -B "$VORNAL_BUILD" -G Ninja "$@"
+    mkdir -p "$VORNAL_BUILD"
+    local log=$VORNAL_BUILD/configure.log
+    printf 'Configuring %s (log: %s) ... ' "$VORNAL_BUILD" "$log"
+    if ! cmake -S "$VORNAL_ROOT" -B "$VORNAL_BUILD" -G Ninja "$@" >"$log" 2>&1; then
+        show_failed_log "cmake" "$log"
+        return 1
+    fi
+    echo "done"
+    # A warning is worth seeing even when the configure succeeds.
+    grep -A 8 '^CMake Warning' "$log" >&2 || true
 }
 
 build_tree() { # [targets...]; without any, everything
     local jobs targets=()
     jobs=$(nproc 2>/dev/null || echo 2)
     [ $# -gt 0 ] && targets=(--target "$@")
+    echo "Building ${*:-everything} in $VORNAL_BUILD with $jobs jobs"
     cmake --build "$VORNAL_BUILD" --parallel "$jobs" "${targets[@]}"
 }
 

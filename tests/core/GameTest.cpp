@@ -248,7 +248,8 @@ TEST_F(GameTest, LoadingLeavesChecksEnablesAndOtherWindowAlone)
     game.loadPointTable(A, Profession::OfficeWorker);
     pick(A, 15); // 8
     pick(A, 35); // 9
-    game.loadPointTable(A, Profession::OfficeWorker); // again: same values
+    // Again: the same values.
+    game.loadPointTable(A, Profession::OfficeWorker);
     EXPECT_EQ(game.tag(A, 15), 8);
     EXPECT_EQ(game.tag(A, 17), 8);
     EXPECT_EQ(game.tag(A, 16), 10);

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
 using namespace vornal;
 
 // Run once per scale (QT_SCALE_FACTOR): every window grows as a whole,
@@ -27,9 +28,9 @@ private slots:
     void initTestCase()
     {
         m_app = std::make_unique<test::App>();
-        m_scale = qEnvironmentVariable("QT_SCALE_FACTOR", "1").toDouble();
-        for (QAction *a : {m_app->windows->mainWindow->findChild<QAction *>("N5"),
-                           m_app->windows->mainWindow->findChild<QAction *>("N14")})
+        m_scale = qEnvironmentVariable("QT_SCALE_FACTOR", u"1"_s).toDouble();
+        for (QAction *a : {m_app->windows->mainWindow->findChild<QAction *>(u"N5"_s),
+                           m_app->windows->mainWindow->findChild<QAction *>(u"N14"_s)})
             a->trigger();
         for (QWidget *w : m_app->windows->all()) {
             w->show();
@@ -56,7 +57,7 @@ void HighDpiTest::addWindowRows()
 {
     QTest::addColumn<QString>("name");
     for (const char *name : {"Form1", "Form2", "Form3", "AboutBox", "Form5"})
-        QTest::newRow(name) << QString(name);
+        QTest::newRow(name) << QString::fromLatin1(name);
 }
 
 QWidget *HighDpiTest::windowNamed(const QString &name) const
@@ -81,7 +82,7 @@ void HighDpiTest::windowsScaleAsAWhole()
     const QPixmap shot = window->grab();
     QCOMPARE(shot.devicePixelRatio(), m_scale);
     QCOMPARE(shot.size(), (QSizeF(window->size()) * m_scale).toSize());
-    const QString dir = QDir::currentPath() + "/highdpi";
+    const QString dir = QDir::currentPath() + u"/highdpi"_s;
     QDir().mkpath(dir);
     shot.save(QStringLiteral("%1/%2-%3.png").arg(dir, name).arg(m_scale));
 }
@@ -118,9 +119,9 @@ void HighDpiTest::textsFit()
                            .arg(c->width())
                            .arg(c->height());
         if (c->parentWidget() != top && !c->parentWidget()->rect().contains(c->geometry()))
-            clipped << c->objectName() + " sticks out of " + c->parentWidget()->objectName();
+            clipped << c->objectName() + u" sticks out of "_s + c->parentWidget()->objectName();
     }
-    QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join("; ")));
+    QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(u"; "_s)));
 }
 
 void HighDpiTest::iconHasDeviceSizedPixels()

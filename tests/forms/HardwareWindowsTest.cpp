@@ -107,10 +107,12 @@ void HardwareWindowsTest::windowSettings_data()
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QPoint>("outerTopLeft");
     QTest::addColumn<QSize>("client");
+    // clang-format off
     QTest::newRow("Form2") << HardwareSet::Basic << "Form2" << "Основное железо" << QPoint(241, 337)
                            << QSize(840, 346);
     QTest::newRow("Form3") << HardwareSet::Additional << "Form3" << "Дополнительное железо"
                            << QPoint(273, 567) << QSize(840, 345);
+    // clang-format on
 }
 
 void HardwareWindowsTest::windowSettings()
@@ -236,6 +238,7 @@ void HardwareWindowsTest::trickyTexts_data()
     QTest::addColumn<int>("n");
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("hint");
+    // clang-format off
     QTest::newRow("Basic 1, no trailing space")
         << HardwareSet::Basic << 1 << "AMD Sempron LE-1250" << "AMD Sempron LE-1250 2.2 GHz 512Kb Socket-AM2 OEM";
     QTest::newRow("Basic 2, trailing space")
@@ -278,6 +281,7 @@ void HardwareWindowsTest::trickyTexts_data()
         << HardwareSet::Additional << 49 << "ZyXEL Prestige "
         << "ADSL2+ маршрутизатор ZyXEL Prestige P660HWP EE (Annex M, Powerline, 4x10/100Base-TX, 1xRJ11, "
            "802.11g (до 54Mbit/s))";
+    // clang-format on
 }
 
 void HardwareWindowsTest::trickyTexts()

@@ -26,6 +26,7 @@
 #include <QTimer>
 #include <QWindow>
 
+using namespace Qt::StringLiterals;
 using namespace vornal;
 using vornal::test::child;
 
@@ -105,9 +106,9 @@ void MainWindowTest::windowSetInCreationOrder()
         QVERIFY(w->isWindow());
         QVERIFY(!w->isVisible());
     }
-    QCOMPARE(names, (QStringList{"Form1", "Form2", "Form3", "AboutBox", "Form5"}));
-    QCOMPARE(titles, (QStringList{"Ворналь", "Основное железо", "Дополнительное железо",
-                                  "О программе", "Справка"}));
+    QCOMPARE(names, (QStringList{u"Form1"_s, u"Form2"_s, u"Form3"_s, u"AboutBox"_s, u"Form5"_s}));
+    QCOMPARE(titles, (QStringList{u"Ворналь"_s, u"Основное железо"_s, u"Дополнительное железо"_s,
+                                  u"О программе"_s, u"Справка"_s}));
 }
 
 void MainWindowTest::mainWindowSettings()
@@ -135,6 +136,7 @@ void MainWindowTest::controlGeometry_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("parent");
     QTest::addColumn<QRect>("geometry");
+    // clang-format off
     QTest::newRow("sGroupBox1") << "sGroupBox1" << "clientArea" << QRect(48, 32, 137, 89);
     QTest::newRow("sLabel3") << "sLabel3" << "clientArea" << QRect(16, 128, 200, 65);
     QTest::newRow("sBitBtn1") << "sBitBtn1" << "clientArea" << QRect(16, 200, 201, 41);
@@ -142,6 +144,7 @@ void MainWindowTest::controlGeometry_data()
     QTest::newRow("sGroupBox2") << "sGroupBox2" << "clientArea" << QRect(8, 288, 217, 49);
     QTest::newRow("sTrackBar1") << "sTrackBar1" << "sGroupBox2" << QRect(8, 16, 201, 25);
     QTest::newRow("sBitBtn2") << "sBitBtn2" << "clientArea" << QRect(48, 344, 129, 25);
+    // clang-format on
 }
 
 void MainWindowTest::controlGeometry()
@@ -162,18 +165,18 @@ void MainWindowTest::controlGeometry()
 
 void MainWindowTest::texts()
 {
-    QCOMPARE(child<QGroupBox>(mainWindow(), "sGroupBox1")->title(), QString(" Набранные баллы "));
-    QCOMPARE(child<QGroupBox>(mainWindow(), "sGroupBox2")->title(), QString(" Регулировка прозрачности "));
-    QCOMPARE(child<QPushButton>(mainWindow(), "sBitBtn1")->text(), QString("Сброс баллов"));
-    QCOMPARE(child<QPushButton>(mainWindow(), "sBitBtn2")->text(), QString("Справка"));
-    QCOMPARE(scoreLabel()->text(), QString("0"));
+    QCOMPARE(child<QGroupBox>(mainWindow(), "sGroupBox1")->title(), u" Набранные баллы "_s);
+    QCOMPARE(child<QGroupBox>(mainWindow(), "sGroupBox2")->title(), u" Регулировка прозрачности "_s);
+    QCOMPARE(child<QPushButton>(mainWindow(), "sBitBtn1")->text(), u"Сброс баллов"_s);
+    QCOMPARE(child<QPushButton>(mainWindow(), "sBitBtn2")->text(), u"Справка"_s);
+    QCOMPARE(scoreLabel()->text(), u"0"_s);
     QCOMPARE(scoreLabel()->pos(), QPoint(64, 40));
-    QCOMPARE(child<QLabel>(mainWindow(), "sLabel3")->text().split('\n'),
-             (QStringList{"Максимум можно набрать 100 баллов", "Когда вы закончите выбирать железо,",
-                          "судите сами насколько вы хорошо его ", "подобрали, основываясь на кол-ве на-",
-                          "бранных Вами баллов."}));
-    QCOMPARE(child<QLabel>(mainWindow(), "sLabel2")->text().split('\n'),
-             (QStringList{"Чтобы сделать ресет баллов", "надо нажать на кнопку два раза"}));
+    QCOMPARE(child<QLabel>(mainWindow(), "sLabel3")->text().split(u'\n'),
+             (QStringList{u"Максимум можно набрать 100 баллов"_s, u"Когда вы закончите выбирать железо,"_s,
+                          u"судите сами насколько вы хорошо его "_s, u"подобрали, основываясь на кол-ве на-"_s,
+                          u"бранных Вами баллов."_s}));
+    QCOMPARE(child<QLabel>(mainWindow(), "sLabel2")->text().split(u'\n'),
+             (QStringList{u"Чтобы сделать ресет баллов"_s, u"надо нажать на кнопку два раза"_s}));
     const QColor labelColour(43, 53, 77);
     for (const char *name : {"sLabel1", "sLabel2", "sLabel3"})
         QCOMPARE(child<QLabel>(mainWindow(), name)->palette().color(QPalette::WindowText), labelColour);
@@ -188,6 +191,7 @@ void MainWindowTest::menuTree_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("parent");
+    // clang-format off
     QTest::newRow("Rjverjvg1") << "Rjverjvg1" << "Выбрать Профессию" << "MainMenu1";
     QTest::newRow("ffff1") << "ffff1" << "Писатель" << "Rjverjvg1";
     QTest::newRow("N5") << "N5" << "Обычное железо" << "ffff1";
@@ -207,6 +211,7 @@ void MainWindowTest::menuTree_data()
     QTest::newRow("N15") << "N15" << "О программе" << "MainMenu1";
     QTest::newRow("N17") << "N17" << "О программе" << "PopupMenu1";
     QTest::newRow("N19") << "N19" << "Выход" << "PopupMenu1";
+    // clang-format on
 }
 
 void MainWindowTest::menuTree()
@@ -221,12 +226,12 @@ void MainWindowTest::menuTree()
     for (QObject *w : action->associatedObjects())
         if (auto *widget = qobject_cast<QWidget *>(w); widget && widget->objectName() == parent)
             container = widget;
-    QVERIFY2(container, qPrintable("not in " + parent));
+    QVERIFY2(container, qPrintable(u"not in "_s + parent));
     // Order within the container follows the table above.
     static const QMap<QString, QStringList> order = {
-        {"MainMenu1", {"Rjverjvg1", "N15"}},
-        {"Rjverjvg1", {"ffff1", "N1", "N2", "N3", "N4"}},
-        {"PopupMenu1", {"N17", "N18", "N19"}},
+        {u"MainMenu1"_s, {u"Rjverjvg1"_s, u"N15"_s}},
+        {u"Rjverjvg1"_s, {u"ffff1"_s, u"N1"_s, u"N2"_s, u"N3"_s, u"N4"_s}},
+        {u"PopupMenu1"_s, {u"N17"_s, u"N18"_s, u"N19"_s}},
     };
     if (order.contains(parent)) {
         QStringList names;
@@ -242,6 +247,7 @@ void MainWindowTest::professionCommands_data()
     QTest::addColumn<QString>("window");
     QTest::addColumn<QString>("status");
     QTest::addColumn<int>("item10Points");
+    // clang-format off
     QTest::newRow("N5") << "N5" << "Form2" << "Сейчас Вы выбираете основное железо для писателя!" << 1;
     QTest::newRow("N6") << "N6" << "Form2" << "Сейчас Вы выбираете основное железо для офисного работника!" << 3;
     QTest::newRow("N7") << "N7" << "Form2" << "Сейчас Вы выбираете основное железо для мудьтипликатора!" << 5;
@@ -252,6 +258,7 @@ void MainWindowTest::professionCommands_data()
     QTest::newRow("N12") << "N12" << "Form3" << "Сейчас Вы выбираете дополнительное железо для мультипликатора!" << 5;
     QTest::newRow("N13") << "N13" << "Form3" << "Сейчас Вы выбираете дополнительное железо для диджея!" << 1;
     QTest::newRow("N14") << "N14" << "Form3" << "Сейчас Вы выбираете дополнительное железо для программиста!" << 10;
+    // clang-format on
 }
 
 void MainWindowTest::professionCommands()
@@ -261,16 +268,16 @@ void MainWindowTest::professionCommands()
     QFETCH(QString, status);
     QFETCH(int, item10Points);
     child<QAction>(mainWindow(), item)->trigger();
-    forms::HardwareWindow *shown = window == "Form2" ? static_cast<forms::HardwareWindow *>(m_app->windows->basicWindow)
+    forms::HardwareWindow *shown = window == u"Form2"_s ? static_cast<forms::HardwareWindow *>(m_app->windows->basicWindow)
                                                    : m_app->windows->additionalWindow;
-    forms::HardwareWindow *other = window == "Form2" ? static_cast<forms::HardwareWindow *>(m_app->windows->additionalWindow)
+    forms::HardwareWindow *other = window == u"Form2"_s ? static_cast<forms::HardwareWindow *>(m_app->windows->additionalWindow)
                                                    : m_app->windows->basicWindow;
     QVERIFY(shown->isVisible());
     QVERIFY(!other->isVisible());
     QCOMPARE(shown->statusLabel()->text(), status);
-    QCOMPARE(other->statusLabel()->text(), QString("sLabel1"));
+    QCOMPARE(other->statusLabel()->text(), u"sLabel1"_s);
     QCOMPARE(m_app->game->tag(shown->hardwareSet(), 10), item10Points);
-    QCOMPARE(scoreLabel()->text(), QString("0"));
+    QCOMPARE(scoreLabel()->text(), u"0"_s);
 }
 
 void MainWindowTest::showCommandsRaiseOneWindow()
@@ -303,7 +310,7 @@ void MainWindowTest::tabOrder()
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
     sequence << QApplication::focusWidget()->objectName();
-    QCOMPARE(sequence, (QStringList{"sBitBtn1", "sBitBtn2", "sTrackBar1", "sBitBtn1"}));
+    QCOMPARE(sequence, (QStringList{u"sBitBtn1"_s, u"sBitBtn2"_s, u"sTrackBar1"_s, u"sBitBtn1"_s}));
 }
 
 void MainWindowTest::menuBarByKeyboard_data()
@@ -340,7 +347,7 @@ void MainWindowTest::menuBarByKeyboard()
 
     // The key highlights the first menu and nothing opens yet; the focus stays there.
     press(key);
-    QTRY_COMPARE(bar->activeAction() ? bar->activeAction()->objectName() : QString(), QString("Rjverjvg1"));
+    QTRY_COMPARE(bar->activeAction() ? bar->activeAction()->objectName() : QString(), u"Rjverjvg1"_s);
     QTest::qWait(150);
     QCOMPARE(QApplication::focusWidget(), bar);
     QVERIFY(!QApplication::activePopupWidget());
@@ -350,12 +357,12 @@ void MainWindowTest::menuBarByKeyboard()
     QTRY_VERIFY(QApplication::activePopupWidget());
     auto *professions = qobject_cast<QMenu *>(QApplication::activePopupWidget());
     QVERIFY(professions);
-    QCOMPARE(professions->activeAction()->objectName(), QString("ffff1"));
+    QCOMPARE(professions->activeAction()->objectName(), u"ffff1"_s);
     press(Qt::Key_Right);
     QTRY_VERIFY(QApplication::activePopupWidget() != professions);
     auto *writer = qobject_cast<QMenu *>(QApplication::activePopupWidget());
     QVERIFY(writer);
-    QCOMPARE(writer->activeAction()->objectName(), QString("N5"));
+    QCOMPARE(writer->activeAction()->objectName(), u"N5"_s);
     press(Qt::Key_Return);
     QTRY_VERIFY(m_app->windows->basicWindow->isVisible());
     QTRY_VERIFY(!QApplication::activePopupWidget());
@@ -388,7 +395,7 @@ void MainWindowTest::resetButtonShowsRunningSums()
     basicWindow->checkBox(8)->click();   // 10
     basicWindow->checkBox(43)->click();  // 10
     additionalWindow->checkBox(7)->click();   // 10
-    QCOMPARE(scoreLabel()->text(), QString("30"));
+    QCOMPARE(scoreLabel()->text(), u"30"_s);
     additionalWindow->hide(); // a hidden window's items are reset the same way
 
     QSignalSpy captions(scoreLabel(), &platform::SkinnedLabel::captionChanged);
@@ -397,7 +404,7 @@ void MainWindowTest::resetButtonShowsRunningSums()
     QStringList seen;
     for (const auto &args : captions)
         seen << args.at(0).toString();
-    QCOMPARE(seen, (QStringList{"0", "10", "20", "30"}));
+    QCOMPARE(seen, (QStringList{u"0"_s, u"10"_s, u"20"_s, u"30"_s}));
     QVERIFY(!basicWindow->checkBox(8)->isChecked());
     QVERIFY(!basicWindow->checkBox(8)->isEnabled());
     QVERIFY(!additionalWindow->checkBox(7)->isEnabled());
@@ -405,7 +412,7 @@ void MainWindowTest::resetButtonShowsRunningSums()
 
     captions.clear();
     QTest::mouseClick(reset, Qt::LeftButton);
-    QCOMPARE(scoreLabel()->text(), QString("0"));
+    QCOMPARE(scoreLabel()->text(), u"0"_s);
     QCOMPARE(captions.size(), 1);
     for (int n = 1; n <= 50; ++n) {
         QVERIFY(basicWindow->checkBox(n)->isEnabled());
@@ -433,7 +440,7 @@ void MainWindowTest::fadeIn()
         expected << v;
     QCOMPARE(values, expected);
     QCOMPARE(level->alphaBlendValue(), platform::kFadedInLevel);
-    QVERIFY(!mainWindow()->findChild<QTimer *>("Timer1"));
+    QVERIFY(!mainWindow()->findChild<QTimer *>(u"Timer1"_s));
     // 48 ticks of 5 ms; a coarse timer would take three times as long.
     QVERIFY2(elapsed < 600, qPrintable(QString::number(elapsed)));
     QTest::qWait(30);
@@ -508,7 +515,7 @@ void MainWindowTest::trackBarSetsEveryWindowInOrder()
     auto *track = child<platform::SkinnedTrackBar>(mainWindow(), "sTrackBar1");
     track->setFocus();
     QTest::keyClick(track, Qt::Key_End);
-    QCOMPARE(order, (QStringList{"Form1", "Form2", "Form3", "AboutBox", "Form5"}));
+    QCOMPARE(order, (QStringList{u"Form1"_s, u"Form2"_s, u"Form3"_s, u"AboutBox"_s, u"Form5"_s}));
     for (QWidget *w : m_app->windows->all())
         QCOMPARE(platform::Translucency::of(w)->alphaBlendValue(), quint8(255));
 

@@ -31,6 +31,7 @@
 
 #include <type_traits>
 
+using namespace Qt::StringLiterals;
 using namespace vornal;
 using vornal::test::child;
 
@@ -64,15 +65,15 @@ private:
     {
         QString parts;
         if (mainWindow()->trayIcon())
-            parts += 'T';
+            parts += u'T';
         if (m_windows->basicWindow)
-            parts += '2';
+            parts += u'2';
         if (m_windows->additionalWindow)
-            parts += '3';
+            parts += u'3';
         if (m_windows->aboutWindow)
-            parts += 'A';
+            parts += u'A';
         if (m_windows->helpWindow)
-            parts += '5';
+            parts += u'5';
         return parts;
     }
 
@@ -95,7 +96,7 @@ void StartUpTest::allAtOnceHasEverythingAtOnce()
 {
     m_windows = std::make_unique<forms::WindowSet>(*m_game);
     QVERIFY(m_windows->isComplete());
-    QCOMPARE(created(), QString("T23A5"));
+    QCOMPARE(created(), u"T23A5"_s);
     QCOMPARE(m_windows->all().size(), 5);
     QVERIFY(!mainWindow()->windowIcon().isNull());
 }
@@ -118,7 +119,7 @@ void StartUpTest::restFollowsTheFadeInInCreationOrder()
     startStaged();
     forms::showWindow(mainWindow());
     QVERIFY(QTest::qWaitForWindowExposed(mainWindow()));
-    const QString order = "T23A5";
+    const QString order = u"T23A5"_s;
     QStringList seen{created()};
     QElapsedTimer clock;
     clock.start();
@@ -134,9 +135,9 @@ void StartUpTest::restFollowsTheFadeInInCreationOrder()
             seen << now;
     }
     QVERIFY(m_windows->isComplete());
-    QVERIFY(seen.contains("T"));
+    QVERIFY(seen.contains(u"T"_s));
     // One part per turn of the event loop, so the player's input gets in between.
-    QVERIFY2(seen.size() >= 3, qPrintable(seen.join(',')));
+    QVERIFY2(seen.size() >= 3, qPrintable(seen.join(u',')));
     QVERIFY(!mainWindow()->windowIcon().isNull());
     QVERIFY(mainWindow()->trayIcon()->iconVisible());
     QVERIFY(mainWindow()->trayIcon()->minimizeToTray());
@@ -150,12 +151,14 @@ void StartUpTest::commandBeforeTheRestExists_data()
 {
     QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("shown");
+    // clang-format off
     QTest::newRow("writer, basic hardware") << "N5" << "Form2";
     QTest::newRow("programmer, additional hardware") << "N14" << "Form3";
     QTest::newRow("about") << "N15" << "AboutBox";
     QTest::newRow("help button") << "sBitBtn2" << "Form5";
     QTest::newRow("reset button") << "sBitBtn1" << "";
     QTest::newRow("translucency track bar") << "sTrackBar1" << "";
+    // clang-format on
 }
 
 void StartUpTest::commandBeforeTheRestExists()
@@ -164,9 +167,9 @@ void StartUpTest::commandBeforeTheRestExists()
     QFETCH(QString, shown);
     startStaged();
     forms::showWindow(mainWindow());
-    if (command.startsWith("sBitBtn")) {
+    if (command.startsWith(u"sBitBtn"_s)) {
         QTest::mouseClick(child<platform::SkinnedButton>(mainWindow(), command), Qt::LeftButton);
-    } else if (command == "sTrackBar1") {
+    } else if (command == u"sTrackBar1"_s) {
         QTest::keyClick(child<platform::SkinnedTrackBar>(mainWindow(), command), Qt::Key_PageDown);
     } else {
         child<QAction>(mainWindow(), command)->trigger();
@@ -174,9 +177,9 @@ void StartUpTest::commandBeforeTheRestExists()
     QVERIFY(m_windows->isComplete());
     for (QWidget *window : m_windows->secondary())
         QCOMPARE(window->isVisible(), window->objectName() == shown);
-    if (command == "N5")
-        QVERIFY(m_windows->basicWindow->statusLabel()->text() != QString("sLabel1"));
-    if (command == "sTrackBar1") {
+    if (command == u"N5"_s)
+        QVERIFY(m_windows->basicWindow->statusLabel()->text() != u"sLabel1"_s);
+    if (command == u"sTrackBar1"_s) {
         const int level = child<platform::SkinnedTrackBar>(mainWindow(), command)->position();
         QVERIFY(level != platform::kFadedInLevel);
         for (QWidget *window : m_windows->all())
@@ -234,7 +237,7 @@ void StartUpTest::everyCommandCompletesTheSet()
             QTest::keyClick(slider, Qt::Key_PageDown);
         }
         QVERIFY2(m_windows->isComplete(), qPrintable(name));
-        QCOMPARE(created(), QString("T23A5"));
+        QCOMPARE(created(), u"T23A5"_s);
     }
 }
 
@@ -250,13 +253,13 @@ void StartUpTest::onlyTheAccessReachesTheSet()
     forms::WindowSetAccess access(*m_windows);
     // What neither reaches the game's state nor another window leaves the set staged.
     access.createMainWindowIcons();
-    QCOMPARE(created(), QString("T"));
+    QCOMPARE(created(), u"T"_s);
     QVERIFY(!m_windows->isComplete());
 
     forms::WindowSet &reached = access.complete();
     QCOMPARE(&reached, m_windows.get());
     QVERIFY(reached.isComplete());
-    QCOMPARE(created(), QString("T23A5"));
+    QCOMPARE(created(), u"T23A5"_s);
     QCOMPARE(&reached.game(), m_game.get());
     QCOMPARE(reached.all().size(), 5);
     // Once complete it stays the same set: nothing is made twice.
@@ -293,7 +296,7 @@ void StartUpTest::unpaintedMainWindowStillGetsTheRest()
     // Never shown, so never painted: the rest comes anyway, a little later.
     QTRY_VERIFY_WITH_TIMEOUT(m_windows->isComplete(), 5000);
     QVERIFY(!mainWindow()->isVisible());
-    QCOMPARE(created(), QString("T23A5"));
+    QCOMPARE(created(), u"T23A5"_s);
 }
 
 void StartUpTest::testsRunInTheProgramsApplication()
@@ -303,13 +306,13 @@ void StartUpTest::testsRunInTheProgramsApplication()
     QVERIFY(forms::ApplicationStart::isApplicationSetUp());
     // Without it the menu bar would ask the session bus for a global one.
     QVERIFY(QCoreApplication::testAttribute(Qt::AA_DontUseNativeMenuBar));
-    QCOMPARE(QCoreApplication::applicationName(), QString("vornal"));
+    QCOMPARE(QCoreApplication::applicationName(), u"vornal"_s);
     QVERIFY(!QCoreApplication::applicationVersion().isEmpty());
-    QCOMPARE(QGuiApplication::desktopFileName(), QString("org.vornal.Vornal"));
+    QCOMPARE(QGuiApplication::desktopFileName(), u"org.vornal.Vornal"_s);
     QVERIFY(!QGuiApplication::quitOnLastWindowClosed());
     QCOMPARE(QApplication::font(), platform::fonts::msSansSerif(11));
     // Qt's own texts in Russian (qt6-translations-l10n).
-    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QString("Отмена"));
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), u"Отмена"_s);
 
     startStaged();
     QVERIFY(!mainWindow()->menuBar()->isNativeMenuBar());

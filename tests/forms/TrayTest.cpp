@@ -21,6 +21,7 @@
 #include <functional>
 #include <utility>
 
+using namespace Qt::StringLiterals;
 using namespace vornal;
 using vornal::test::child;
 
@@ -93,13 +94,13 @@ private:
 void TrayTest::iconSettings()
 {
     platform::TrayIcon *tray = mainWindow()->trayIcon();
-    QCOMPARE(tray->objectName(), QString("CoolTrayIcon1"));
-    QCOMPARE(tray->hint(), QString("Ворналь"));
+    QCOMPARE(tray->objectName(), u"CoolTrayIcon1"_s);
+    QCOMPARE(tray->hint(), u"Ворналь"_s);
     QVERIFY(tray->iconVisible());
     QVERIFY(tray->systemTrayIcon()->isVisible());
     QVERIFY(!tray->systemTrayIcon()->icon().isNull());
     QVERIFY(tray->minimizeToTray());
-    QCOMPARE(tray->popupMenu()->objectName(), QString("PopupMenu1"));
+    QCOMPARE(tray->popupMenu()->objectName(), u"PopupMenu1"_s);
 }
 
 void TrayTest::minimiseSendsEveryWindowToTrayAndDoubleClickRestores()

@@ -1,10 +1,11 @@
 #!/usr/bin/python3
 """Checks the desktop integration and the Debian package built from one build tree.
 
-    package_test.py metadata|install|deb|startup|identity SOURCE_DIR BUILD_DIR
+    package_test.py metadata|install|deb|lintian|startup|identity SOURCE_DIR BUILD_DIR
 
 identity exits 77 when no Wayland compositor starts here: the Wayland app id
 then goes unchecked."""
+import gzip
 import os
 import re
 import shutil
@@ -30,16 +31,22 @@ TOOLS = {
     "metadata": [("desktop-file-validate", "desktop-file-utils"), ("appstreamcli", "appstream")],
     "install": [("appstreamcli", "appstream")],
     "deb": [("cpack", "cmake"), ("dpkg-deb", "dpkg"), ("dpkg-shlibdeps", "dpkg-dev")],
+    "lintian": [("cpack", "cmake"), ("dpkg-shlibdeps", "dpkg-dev"), ("lintian", "lintian")],
     "startup": [],
     "identity": [("xprop", "x11-utils"), ("xdotool", "xdotool")],
 }
 
 
-def expected_files():
-    """Paths below the prefix that an installation must hold."""
-    return (["bin/vornal", "share/applications/%s.desktop" % APP_ID, "share/metainfo/%s.metainfo.xml" % APP_ID]
+def expected_files(deb=False):
+    """Paths below the prefix that an installation, or the .deb, must hold:
+    the .deb has the program in games/, as Debian keeps games, and names
+    the licence in copyright alone."""
+    return ([("games/vornal" if deb else "bin/vornal"), "share/applications/%s.desktop" % APP_ID,
+             "share/metainfo/%s.metainfo.xml" % APP_ID]
             + ["share/icons/hicolor/%dx%d/apps/%s.png" % (s, s, APP_ID) for s in ICON_SIZES]
-            + ["share/icons/hicolor/scalable/apps/%s.svg" % APP_ID, "share/doc/vornal/LICENSE"])
+            + ["share/icons/hicolor/scalable/apps/%s.svg" % APP_ID, "share/doc/vornal/copyright",
+               "share/doc/vornal/changelog.gz", "share/man/man6/vornal.6.gz"]
+            + ([] if deb else ["share/doc/vornal/LICENSE"]))
 
 
 def run(*argv, **kw):
@@ -130,16 +137,43 @@ def listed(value, package):
     return any(re.match(r"^ *%s( |$)" % re.escape(package), part) for part in value.split(","))
 
 
-def deb(p):
+def build_deb(p):
+    """The .deb of the build tree, written below tmp; None when cpack failed."""
     r = p.report
     out_dir = os.path.join(p.tmp, "out")
     out = run("cpack", "--config", os.path.join(p.build, "CPackConfig.cmake"), "-G", "DEB", "-B", out_dir)
     if not r.verify("cpack", out.returncode == 0, out.stdout + out.stderr):
-        return
+        return None
     debs = [n for n in os.listdir(out_dir) if n.endswith(".deb") and os.path.isfile(os.path.join(out_dir, n))]
     if not r.check("cpack wrote exactly one .deb", 1, len(debs)):
+        return None
+    return os.path.join(out_dir, debs[0])
+
+
+def starts(p, program, name):
+    """The program keeps running for a second and ends on SIGTERM, quietly."""
+    r = p.report
+    # Keeps Qt from warning about a missing runtime directory in bare environments.
+    runtime = os.path.join(p.tmp, "runtime-" + name)
+    os.mkdir(runtime, 0o700)
+    game = Game(program, p.tmp, name, env={"QT_QPA_PLATFORM": "offscreen", "XDG_RUNTIME_DIR": runtime})
+    code = game.wait(1)
+    if code is not None:
+        r.fail("%s keeps running for a second" % program, "running",
+               "exited with %d: %s" % (code, game.output("err")))
         return
-    path = os.path.join(out_dir, debs[0])
+    game.signal(signal.SIGTERM)
+    if game.wait(5) is None:
+        game.kill()
+        r.fail("%s ends after SIGTERM" % program, "exit within 5 s", "it ignored SIGTERM")
+    r.check("%s wrote nothing to stderr" % program, "", game.output("err"))
+
+
+def deb(p):
+    r = p.report
+    path = build_deb(p)
+    if not path:
+        return
 
     def field(name):
         return run("dpkg-deb", "-f", path, name).stdout.strip()
@@ -155,31 +189,49 @@ def deb(p):
     for package in RECOMMENDS:
         r.verify("Recommends has " + package, listed(recommends, package), recommends)
     contents = run("dpkg-deb", "-c", path).stdout.splitlines()
-    for expected in expected_files():
+    for expected in expected_files(deb=True):
         r.verify(".deb has /usr/" + expected, any(line.endswith(" ./usr/" + expected) for line in contents))
-    r.verify("/usr/bin/vornal in the .deb is executable",
-             any(re.match(r"^-rwxr-xr-x .* \./usr/bin/vornal$", line) for line in contents))
+    r.verify("/usr/games/vornal in the .deb is executable",
+             any(re.match(r"^-rwxr-xr-x .* \./usr/games/vornal$", line) for line in contents))
     r.verify(".deb installs nothing below /usr/local", not any(" ./usr/local/" in line for line in contents))
+    r.verify(".deb has no /usr/bin", not any(" ./usr/bin/" in line for line in contents))
+
+    # The menu entry of the package starts the packaged program: its Exec,
+    # taken inside the unpacked tree, runs.
+    root = os.path.join(p.tmp, "deb-root")
+    out = run("dpkg-deb", "-x", path, root)
+    if not r.verify("dpkg-deb -x", out.returncode == 0, out.stderr):
+        return
+    exec_cmd = desktop_key("Exec", os.path.join(root, "usr", "share", "applications", APP_ID + ".desktop"))
+    r.check("the packaged entry runs /usr/games/vornal", "/usr/games/vornal", exec_cmd)
+    program = root + exec_cmd
+    if r.verify("%s is in the package and executable" % exec_cmd, os.access(program, os.X_OK)):
+        starts(p, program, "deb-entry")
+    with gzip.open(os.path.join(root, "usr", "share", "doc", "vornal", "changelog.gz"), "rt") as f:
+        r.check("the changelog's latest entry is this version", "vornal (%s)" % VERSION,
+                " ".join(f.readline().split()[:2]))
+
+
+def lintian(p):
+    """Debian's own checker accepts the .deb: no error and no warning. The
+    informational and pedantic tags it still gives are printed."""
+    r = p.report
+    path = build_deb(p)
+    if not path:
+        return
+    out = run("lintian", "--pedantic", "--display-info", "--no-cfg", path)
+    tags = [line for line in out.stdout.splitlines() if re.match(r"^[EWIPXO]: ", line)]
+    for line in tags:
+        p.report.log("lintian: " + line)
+    r.check("lintian reports no error or warning", [], [t for t in tags if t[0] in "EW"])
+    # It exits with 0 unless it found an error (then 2) or could not finish.
+    r.verify("lintian ran to the end", out.returncode == 0 or any(t[0] == "E" for t in tags),
+             out.stdout + out.stderr)
 
 
 def startup(p):
-    r = p.report
-    if not p.install_tree():
-        return
-    # Keeps Qt from warning about a missing runtime directory in bare environments.
-    runtime = os.path.join(p.tmp, "runtime")
-    os.mkdir(runtime, 0o700)
-    game = Game(os.path.join(p.usr, "bin", "vornal"), p.tmp, "startup",
-                env={"QT_QPA_PLATFORM": "offscreen", "XDG_RUNTIME_DIR": runtime})
-    code = game.wait(1)
-    if code is not None:
-        r.fail("vornal keeps running for a second", "running", "exited with %d: %s" % (code, game.output("err")))
-        return
-    game.signal(signal.SIGTERM)
-    if game.wait(5) is None:
-        game.kill()
-        r.fail("vornal ends after SIGTERM", "exit within 5 s", "vornal ignored SIGTERM")
-    r.check("vornal wrote nothing to stderr", "", game.output("err"))
+    if p.install_tree():
+        starts(p, os.path.join(p.usr, "bin", "vornal"), "startup")
 
 
 def identity_x11(p, program, wm_class):
@@ -242,7 +294,8 @@ def identity(p):
     return identity_wayland(p, program)
 
 
-MODES = {"metadata": metadata, "install": install, "deb": deb, "startup": startup, "identity": identity}
+MODES = {"metadata": metadata, "install": install, "deb": deb, "lintian": lintian, "startup": startup,
+         "identity": identity}
 
 
 def main():

@@ -13,6 +13,7 @@
 
 #include <memory>
 
+using namespace Qt::StringLiterals;
 using namespace vornal::platform;
 
 namespace {
@@ -67,9 +68,9 @@ void FocusMarkTest::markWhereTheFocusIs()
     QWidget window;
     auto *layout = new QVBoxLayout(&window);
     auto make = [&]() -> QWidget * {
-        if (kind == "button")
+        if (kind == u"button"_s)
             return new SkinnedButton(QStringLiteral("Сброс баллов"), &window);
-        if (kind == "check box")
+        if (kind == u"check box"_s)
             return new SkinnedCheckBox(QStringLiteral("Intel Pentium E5200"), &window);
         auto *bar = new SkinnedTrackBar(&window);
         bar->setRange(0, 255);

@@ -151,6 +151,7 @@ void ProcessStartTest::waylandSocketPath_data()
     QTest::addColumn<QString>("session");
     QTest::addColumn<QString>("path"); // empty: nothing is tried
 
+    // clang-format off
     QTest::newRow("name below the runtime dir") << "wayland-1" << true << "/run/user/5" << ""
                                                 << "/run/user/5/wayland-1";
     QTest::newRow("absolute path") << "/tmp/w" << true << "" << "" << "/tmp/w";
@@ -158,6 +159,7 @@ void ProcessStartTest::waylandSocketPath_data()
                                                     << "/run/user/5/wayland-0";
     QTest::newRow("no runtime dir") << "wayland-1" << true << "" << "" << "";
     QTest::newRow("set but empty") << "" << true << "/run/user/5" << "" << "";
+    // clang-format on
 }
 
 void ProcessStartTest::waylandSocketPath()

@@ -77,6 +77,7 @@ inline std::string boxName(int set, int item)
 
 inline std::string Action::describe() const
 {
+    // clang-format off
     switch (kind) {
     case Kind::Click: return "click " + boxName(a, b);
     case Kind::Space: return "Space on " + boxName(a, b);
@@ -93,11 +94,13 @@ inline std::string Action::describe() const
     case Kind::TrayRestore: return "Form1.trayIcon()->showMainWindow()";
     case Kind::Track: return std::string("key ") + kKeyNames[a] + " on Form1.sTrackBar1";
     }
+    // clang-format on
     return "?";
 }
 
 // Points of every item per profession (Writer, OfficeWorker, Animator, Dj,
 // Programmer), item by item. The model's own copy of the published tables.
+// clang-format off
 inline constexpr int kBasicPoints[kItems][5] = {
     {8, 1, 1, 1, 1}, {10, 2, 2, 2, 2}, {9, 4, 3, 3, 3}, {7, 6, 4, 4, 4}, {6, 8, 6, 5, 5},
     {5, 10, 8, 6, 6}, {4, 9, 10, 8, 7}, {3, 7, 9, 10, 8}, {2, 5, 7, 9, 9}, {1, 3, 5, 7, 10},
@@ -136,6 +139,7 @@ inline constexpr const char *kStatus[kSets][5] = {
      "Сейчас Вы выбираете дополнительное железо для диджея!",
      "Сейчас Вы выбираете дополнительное железо для программиста!"},
 };
+// clang-format on
 
 class Model {
 public:
@@ -284,6 +288,7 @@ private:
     void moveTrack(Key key)
     {
         int p = m_track;
+        // clang-format off
         switch (key) {
         case Key::Left: p -= 1; break;
         case Key::Right: p += 1; break;
@@ -292,6 +297,7 @@ private:
         case Key::Home: p = 0; break;
         case Key::End: p = 255; break;
         }
+        // clang-format on
         p = p < 0 ? 0 : (p > 255 ? 255 : p);
         // Only a change of position reaches the windows.
         if (p == m_track)

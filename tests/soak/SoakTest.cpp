@@ -2,7 +2,8 @@
 // every step against an independent model of the game (SoakModel.h).
 //
 //   VORNAL_SOAK_ACTIONS          number of actions (default 100000)
-//   VORNAL_SOAK_SEED             seed of the action stream (default: the clock)
+//   VORNAL_SOAK_SEED             seed of the action stream (default 20091224;
+//                                "clock" takes one from the clock)
 //   VORNAL_SOAK_SHRINK_SECONDS   time allowed for shrinking a failure (default 60)
 
 #include "SoakModel.h"
@@ -37,6 +38,7 @@
 #include <limits>
 #include <optional>
 
+using namespace Qt::StringLiterals;
 using namespace vornal;
 using namespace soak;
 using vornal::test::child;
@@ -564,48 +566,48 @@ void SoakTest::modelFollowsHandWorkedGames_data()
     QTest::newRow("reset at start") << std::vector<A>{A::reset()} << 0 << Items{} << Items{} << QStringList{};
     // Writer, basic item 4 is worth 7.
     QTest::newRow("7-pointer picked") << std::vector<A>{writerBasic, A::click(0, 4)} << 7 << Items{4} << Items{1}
-                                      << QStringList{"7"};
+                                      << QStringList{u"7"_s};
     QTest::newRow("7-pointer, one press") << std::vector<A>{writerBasic, A::click(0, 4), A::reset()} << 7
-                                          << Items{} << Items{1} << QStringList{"0", "7"};
+                                          << Items{} << Items{1} << QStringList{u"0"_s, u"7"_s};
     QTest::newRow("7-pointer, two presses")
         << std::vector<A>{writerBasic, A::click(0, 4), A::reset(), A::reset()} << 0 << Items{} << Items{}
-        << QStringList{"0"};
+        << QStringList{u"0"_s};
     // Writer item 2: 10; programmer item 20: 10.
     QTest::newRow("switch keeps the pick")
         << std::vector<A>{writerBasic, A::click(0, 2), programmerBasic, A::click(0, 20)} << 20 << Items{2, 20}
-        << Items{1, 2} << QStringList{"20"};
+        << Items{1, 2} << QStringList{u"20"_s};
     // The press re-adds item 2 at the programmer's 2, not the writer's 10.
     QTest::newRow("press counts the new table")
         << std::vector<A>{writerBasic, A::click(0, 2), programmerBasic, A::reset()} << 2 << Items{} << Items{1}
-        << QStringList{"0", "2"};
+        << QStringList{u"0"_s, u"2"_s};
     // 10 (item 2), press: 10 locked; item 13: 10 more; press: category 1
     // opens, category 2 counts 10 again.
     QTest::newRow("picks between presses")
         << std::vector<A>{writerBasic, A::click(0, 2), A::reset(), A::click(0, 13), A::reset()} << 10 << Items{}
-        << Items{2} << QStringList{"0", "10"};
+        << Items{2} << QStringList{u"0"_s, u"10"_s};
     QTest::newRow("running sums")
         << std::vector<A>{writerBasic, A::click(0, 2), A::click(0, 13), A::space(0, 31), A::command(1, 1),
                           A::click(1, 16), A::reset()}
-        << 40 << Items{} << Items{1, 2, 4, 12} << QStringList{"0", "10", "20", "30", "40"};
+        << 40 << Items{} << Items{1, 2, 4, 12} << QStringList{u"0"_s, u"10"_s, u"20"_s, u"30"_s, u"40"_s};
     QTest::newRow("mixed windows reach 100")
         << std::vector<A>{A::command(0, 3), A::command(1, 2), A::click(0, 8),  A::click(0, 18), A::space(0, 25),
                           A::click(0, 37),  A::click(0, 43),  A::click(1, 7),  A::click(1, 11), A::space(1, 27),
                           A::click(1, 37),  A::click(1, 48)}
         << 100 << Items{8, 18, 25, 37, 43, 107, 111, 127, 137, 148} << Items{1, 2, 3, 4, 5, 11, 12, 13, 14, 15}
-        << QStringList{"100"};
+        << QStringList{u"100"_s};
     // Programmer's item 10 and the dj's item 35 are worth 10 each; the
     // writer gives item 10 one point and the animator gives item 35 six.
     const std::vector<A> mixed{programmerBasic, A::command(1, 3), A::click(0, 10), A::space(1, 35),
                                writerBasic,     A::command(1, 2), A::reset()};
-    QTest::newRow("mixed professions, one press") << mixed << 7 << Items{} << Items{1, 14} << QStringList{"0", "1", "7"};
+    QTest::newRow("mixed professions, one press") << mixed << 7 << Items{} << Items{1, 14} << QStringList{u"0"_s, u"1"_s, u"7"_s};
     std::vector<A> mixedTwice = mixed;
     mixedTwice.push_back(A::reset());
-    QTest::newRow("mixed professions, two presses") << mixedTwice << 0 << Items{} << Items{} << QStringList{"0"};
+    QTest::newRow("mixed professions, two presses") << mixedTwice << 0 << Items{} << Items{} << QStringList{u"0"_s};
     QTest::newRow("writer's twin monitors")
-        << std::vector<A>{A::command(1, 0), A::click(1, 4)} << 6 << Items{104} << Items{11} << QStringList{"6"};
+        << std::vector<A>{A::command(1, 0), A::click(1, 4)} << 6 << Items{104} << Items{11} << QStringList{u"6"_s};
     QTest::newRow("office's twin printers")
         << std::vector<A>{A::command(1, 1), A::click(1, 15), A::click(1, 27)} << 13 << Items{115, 127}
-        << Items{12, 13} << QStringList{"13"};
+        << Items{12, 13} << QStringList{u"13"_s};
     QTest::newRow("locked category takes nothing")
         << std::vector<A>{writerBasic, A::click(0, 3), A::click(0, 4), A::space(0, 3), A::space(0, 10)} << 9
         << Items{3} << Items{1} << QStringList{};
@@ -614,13 +616,13 @@ void SoakTest::modelFollowsHandWorkedGames_data()
         << Items{} << Items{} << QStringList{};
     QTest::newRow("closed window resets too")
         << std::vector<A>{writerBasic, A::click(0, 2), A::close(Form2), A::reset()} << 10 << Items{} << Items{1}
-        << QStringList{"0", "10"};
+        << QStringList{u"0"_s, u"10"_s};
     QTest::newRow("minimised main window takes no press")
         << std::vector<A>{writerBasic, A::click(0, 2), A::minimise(), A::reset(), A::click(0, 11)} << 16
-        << Items{2, 11} << Items{1, 2} << QStringList{"16"};
+        << Items{2, 11} << Items{1, 2} << QStringList{u"16"_s};
     QTest::newRow("restored main window takes the press")
         << std::vector<A>{writerBasic, A::click(0, 2), A::minimise(), A::trayRestore(), A::reset()} << 10
-        << Items{} << Items{1} << QStringList{"0", "10"};
+        << Items{} << Items{1} << QStringList{u"0"_s, u"10"_s};
     QTest::newRow("hovering changes nothing")
         << std::vector<A>{writerBasic, A::hover(0, 1), A::hover(0, 2), A::hover(1, 5)} << 0 << Items{} << Items{}
         << QStringList{};
@@ -667,7 +669,7 @@ void SoakTest::modelTrackAndWindows()
         return s;
     };
     QCOMPARE(levels(), (QList<int>{240, 240, 240, 240, 240}));
-    QCOMPARE(shown(), QStringList{"Form1"});
+    QCOMPARE(shown(), QStringList{u"Form1"_s});
     QCOMPARE(m.status(0), std::string("sLabel1"));
 
     m.apply(Action::track(Key::End));
@@ -684,16 +686,16 @@ void SoakTest::modelTrackAndWindows()
     QCOMPARE(levels(), (QList<int>{17, 17, 17, 17, 17}));
 
     m.apply(Action::command(0, 1));
-    QCOMPARE(shown(), (QStringList{"Form1", "Form2"}));
+    QCOMPARE(shown(), (QStringList{u"Form1"_s, u"Form2"_s}));
     QCOMPARE(m.status(0), std::string("Сейчас Вы выбираете основное железо для офисного работника!"));
     QCOMPARE(m.status(1), std::string("sLabel1"));
     m.apply(Action::close(Form2));
-    QCOMPARE(shown(), QStringList{"Form1"});
+    QCOMPARE(shown(), QStringList{u"Form1"_s});
     QCOMPARE(m.status(0), std::string("Сейчас Вы выбираете основное железо для офисного работника!"));
     m.apply(Action::about());
     m.apply(Action::help());
     m.apply(Action::command(1, 2));
-    QCOMPARE(shown(), (QStringList{"Form1", "Form3", "AboutBox", "Form5"}));
+    QCOMPARE(shown(), (QStringList{u"Form1"_s, u"Form3"_s, u"AboutBox"_s, u"Form5"_s}));
     QCOMPARE(m.status(1), std::string("Сейчас Вы выбираете дополнительное железо для мультипликатора!"));
 
     // Nothing of the main window answers while it is minimised.
@@ -702,7 +704,7 @@ void SoakTest::modelTrackAndWindows()
     m.apply(Action::about());
     m.apply(Action::command(0, 4));
     m.apply(Action::track(Key::End));
-    QCOMPARE(shown(), (QStringList{"Form1", "Form3", "Form5"}));
+    QCOMPARE(shown(), (QStringList{u"Form1"_s, u"Form3"_s, u"Form5"_s}));
     QCOMPARE(m.trackPosition(), 17);
     QVERIFY(m.minimised());
     m.apply(Action::showNormal());
@@ -711,11 +713,21 @@ void SoakTest::modelTrackAndWindows()
 
 void SoakTest::longRunMatchesModel()
 {
+    constexpr quint64 kDefaultSeed = 20091224;
     const qint64 count = envNumber("VORNAL_SOAK_ACTIONS", 100000);
-    bool seeded = false;
-    quint64 seed = qEnvironmentVariable("VORNAL_SOAK_SEED").toULongLong(&seeded);
-    if (!seeded)
+    // One fixed stream by default, so every run, here and in CI, tests the
+    // same sequence and a failure repeats; "clock" explores new ones.
+    const QString seedText = qEnvironmentVariable("VORNAL_SOAK_SEED");
+    quint64 seed = kDefaultSeed;
+    if (seedText == u"clock") {
         seed = static_cast<quint64>(QDateTime::currentMSecsSinceEpoch());
+    } else if (!seedText.isEmpty()) {
+        bool valid = false;
+        seed = seedText.toULongLong(&valid);
+        // A mistyped seed would otherwise run some other stream unnoticed.
+        if (!valid)
+            QFAIL(qPrintable(QStringLiteral("VORNAL_SOAK_SEED=%1 is neither a number nor \"clock\"").arg(seedText)));
+    }
     const qint64 shrinkSeconds = envNumber("VORNAL_SOAK_SHRINK_SECONDS", 60);
     qInfo("soak: seed %llu, %lld actions (VORNAL_SOAK_SEED=%llu to repeat)", seed, count, seed);
     const QuietRaise quiet;

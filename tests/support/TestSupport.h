@@ -49,6 +49,13 @@ T *child(QWidget *window, const QString &name)
     return found;
 }
 
+// The same by an object name written as a literal; object names are ASCII.
+template <typename T>
+T *child(QWidget *window, const char *name)
+{
+    return child<T>(window, QString::fromLatin1(name));
+}
+
 } // namespace vornal::test
 
 // QTEST_MAIN for every widget test: the application the program itself has.

@@ -25,6 +25,7 @@
 #include <QSystemTrayIcon>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
 using namespace vornal;
 using vornal::test::child;
 
@@ -90,10 +91,10 @@ void ScriptedGameTest::picksInBothWindows()
     trigger("N9"); // programmer, basic set
     QVERIFY(QTest::qWaitForWindowExposed(basicWindow(), kSlow));
     pick(basicWindow(), 10); // 10 points
-    QCOMPARE(score(), QString("10"));
+    QCOMPARE(score(), u"10"_s);
     QVERIFY(!basicWindow()->checkBox(1)->isEnabled());
     pick(basicWindow(), 1); // its category is locked now
-    QCOMPARE(score(), QString("10"));
+    QCOMPARE(score(), u"10"_s);
 
     trigger("N14"); // programmer, additional set
     QVERIFY(QTest::qWaitForWindowExposed(additionalWindow(), kSlow));
@@ -107,9 +108,9 @@ void ScriptedGameTest::professionSwitchKeepsPicks()
     const QString before = score();
     trigger("N5");  // writer, basic set
     trigger("N12"); // animator, additional set
-    QCOMPARE(basicWindow()->statusLabel()->text(), QString("Сейчас Вы выбираете основное железо для писателя!"));
+    QCOMPARE(basicWindow()->statusLabel()->text(), u"Сейчас Вы выбираете основное железо для писателя!"_s);
     QCOMPARE(additionalWindow()->statusLabel()->text(),
-             QString("Сейчас Вы выбираете дополнительное железо для мультипликатора!"));
+             u"Сейчас Вы выбираете дополнительное железо для мультипликатора!"_s);
     QVERIFY(basicWindow()->checkBox(10)->isChecked());
     QCOMPARE(score(), before);
     pick(basicWindow(), 11); // a new category, at the writer's points
@@ -146,7 +147,7 @@ void ScriptedGameTest::twoResetsClearTheGame()
     QVERIFY(!basicWindow()->checkBox(10)->isChecked());
     QVERIFY(m_app->game->score() > 0); // the unpicks count once more
     QTest::mouseClick(reset, Qt::LeftButton);
-    QCOMPARE(score(), QString("0"));
+    QCOMPARE(score(), u"0"_s);
     for (int n = 1; n <= 50; ++n) {
         QVERIFY(basicWindow()->checkBox(n)->isEnabled());
         QVERIFY(additionalWindow()->checkBox(n)->isEnabled());
