@@ -278,6 +278,12 @@ protected:
             qApp->removeEventFilter(this);
             deleteLater();
             break;
+        case QEvent::WindowActivate:
+            // Some (xfwm4) give the focus but leave the window where it was
+            // stacked: once it has the focus, it may come to the front.
+            if (watched == m_window)
+                m_window->raise();
+            break;
         default:
             break;
         }
@@ -295,6 +301,8 @@ private:
         if (m_window && m_window->isVisible() && !m_window->isMinimized() && active && active != m_window) {
             m_window->raise();
             m_window->activateWindow();
+        } else if (m_window && active == m_window) {
+            m_window->raise();
         }
 #endif
         deleteLater();

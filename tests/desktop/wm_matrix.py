@@ -30,7 +30,7 @@ from desktop_support import (ABOUT, FORM2, FORM3, HELP, MAIN, Desktop, Game, Pri
                              row_and_program, wait_for, xdotool)
 
 # tiled: the window manager tiles its ordinary windows, which then never
-# overlap one another, and floats the rest above them.
+# overlap one another, and floats the rest above them; it minimises nothing.
 ROWS = {
     "openbox": dict(wm="openbox", compositor="xcompmgr", tray="tint2"),
     "xfwm4": dict(wm="xfwm4", tray="xfce4-panel"),
@@ -179,7 +179,7 @@ def case_minimised(run):
         desk.minimise(win)
         if not wait_for(lambda: desk.wm_state(win) == 3, 3):
             report.log("%s: the window manager does not minimise it (WM_STATE %s)" % (title, desk.wm_state(win)))
-            continue
+            return
         run.command(title)
         report.verify(title + " comes back in the Normal state",
                       wait_for(lambda: desk.wm_state(win) == 1 and desk.viewable(win), 3),
@@ -205,6 +205,9 @@ def frame_level(desk, win):
 
 def case_tray(run):
     desk, main = run.desk, run.main
+    if tiled:
+        report.log("nothing is minimised here: no round trip")
+        return
     host = desk.prop(desk.root, "_NET_SUPPORTING_WM_CHECK") is not None and tray_icon(run) is not None
     report.begin("the round trip to the %s loses and moves nothing" % ("tray" if host else "taskbar"))
     # One window where the player put it; the main window in front.
