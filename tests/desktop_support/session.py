@@ -70,12 +70,12 @@ WINDOW_MANAGERS = {
     "metacity-plain": ["metacity", "--no-composite", "--sm-disable"],
     "kwin_x11": ["kwin_x11", "--replace"],
     "icewm": ["icewm", "--config={dir}/icewm-preferences"],
-    "fluxbox": ["fluxbox", "-rc", "{dir}/fluxbox-init"],
+    "fluxbox": ["fluxbox", "-rc", "{dir}/.fluxbox/init"],
     "i3": ["i3", "-c", "{dir}/i3-config"],
 }
 # Those that need a session bus of their own (settings daemons).
 WANTS_BUS = {"xfwm4", "metacity", "metacity-plain", "kwin_x11", "xfce4-panel"}
-COMPOSITORS = {"xcompmgr": ["xcompmgr"], "picom": ["picom", "--backend", "xrender", "--no-vsync"]}
+COMPOSITORS = {"xcompmgr": ["xcompmgr"], "picom": ["picom", "--backend", "xrender", "--no-vsync", "--detect-client-opacity"]}
 # Panels: a taskbar and a notification area. icewm's and i3's (i3bar)
 # come with the window manager.
 PANELS = {
@@ -87,8 +87,10 @@ PANELS = {
 CONFIG_FILES = {
     # Its own taskbar with its notification area, nothing else.
     "icewm-preferences": "TaskBarShowTray=1\nTaskBarShowWorkspaces=0\nShowTaskBar=1\nTaskBarShowClock=0\n",
-    # The toolbar with a window list but no notification area: a taskbar and no tray host.
-    "fluxbox-init": "session.screen0.toolbar.tools: iconbar\nsession.screen0.toolbar.visible: true\n"
+    # The toolbar with a window list but no notification area: a taskbar and
+    # no tray host. Where HOME has no .fluxbox, fluxbox puts its defaults
+    # over the file.
+    ".fluxbox/init": "session.screen0.toolbar.tools: iconbar\nsession.screen0.toolbar.visible: true\n"
                     "session.screen0.toolbar.placement: TopCenter\nsession.configVersion: 13\n",
     # i3bar with its notification area, on the one screen.
     "i3-config": "font pango:DejaVu Sans 8\nfloating_modifier Mod1\n"
@@ -220,6 +222,7 @@ class PrivateDesktop:
             os.environ["XDG_RUNTIME_DIR"] = runtime
             os.environ.pop("WAYLAND_DISPLAY", None)
             for name, text in CONFIG_FILES.items():
+                os.makedirs(os.path.dirname(os.path.join(self.dir, name)), exist_ok=True)
                 with open(os.path.join(self.dir, name), "w") as f:
                     f.write(text)
             if self.wm in WANTS_BUS or self.tray in WANTS_BUS:
