@@ -85,11 +85,13 @@ bool WindowFade::fadeOutBeforeClose()
     // Mapped at 0 a little longer: a compositor that has not painted the
     // last level yet would otherwise show the window being destroyed as
     // it last saw it, or opaque.
-    windowSystem::flush();
-    QElapsedTimer lingering;
-    lingering.start();
-    while (lingering.elapsed() < kLastStepMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, static_cast<int>(kLastStepMs - lingering.elapsed()));
+    if (m_window && m_window->isVisible() && windowSystem::canBlendWindows()) {
+        windowSystem::flush();
+        QElapsedTimer lingering;
+        lingering.start();
+        while (lingering.elapsed() < kLastStepMs)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, static_cast<int>(kLastStepMs - lingering.elapsed()));
+    }
     m_closing = false;
     m_closed = true;
     return true;

@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 namespace vornal::platform {
 
@@ -65,6 +66,17 @@ void WindowGroup::bringBack(const Shown &shown)
     windowSystem::bringBack(window);
 }
 
+void WindowGroup::bringBackBehind(const Shown &shown)
+{
+    if (!shown.window)
+        return;
+    // Mapped without taking the focus: the main window keeps the front.
+    const bool quiet = shown.window->testAttribute(Qt::WA_ShowWithoutActivating);
+    shown.window->setAttribute(Qt::WA_ShowWithoutActivating, true);
+    bringBack(shown);
+    shown.window->setAttribute(Qt::WA_ShowWithoutActivating, quiet);
+}
+
 void WindowGroup::restore()
 {
     if (!m_main)
@@ -73,16 +85,34 @@ void WindowGroup::restore()
     m_away = false;
     if (!m_withMainOnTaskbar || !m_main->isVisible())
         bringBack({m_main, m_mainFrame});
+    QWidget *last = nullptr;
     if (wasAway) {
-        for (const Shown &shown : std::as_const(m_others))
-            bringBack(shown);
+        for (const Shown &shown : std::as_const(m_others)) {
+            bringBackBehind(shown);
+            last = shown.window ? shown.window.data() : last;
+        }
     }
     m_others.clear();
     windowSystem::present(m_main);
+    // A window manager that focuses every window it maps would still give
+    // the front to the last of them: once that one is on screen, the main
+    // window takes it back.
+    if (last && last->windowHandle()) {
+        m_lastBack = last->windowHandle();
+        m_lastBack->installEventFilter(this);
+    }
 }
 
 bool WindowGroup::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_lastBack && event->type() == QEvent::Expose && m_lastBack->isExposed()) {
+        m_lastBack->removeEventFilter(this);
+        m_lastBack = nullptr;
+        QTimer::singleShot(0, this, [this] {
+            if (m_main && m_main->isVisible())
+                windowSystem::raise(m_main);
+        });
+    }
     // Restored from the taskbar by the window manager: the others follow.
     if (watched == m_main && event->type() == QEvent::WindowStateChange && m_away && m_withMainOnTaskbar &&
         !m_main->isMinimized() && m_main->isVisible())

@@ -8,6 +8,7 @@
 #include <functional>
 
 class QWidget;
+class QWindow;
 
 namespace vornal::platform {
 
@@ -49,6 +50,7 @@ private:
     };
     void record();
     static void bringBack(const Shown &shown);
+    static void bringBackBehind(const Shown &shown);
 
     QPointer<QWidget> m_main;
     WindowList m_companions;
@@ -57,6 +59,8 @@ private:
     QList<Shown> m_others;
     bool m_away = false;
     bool m_withMainOnTaskbar = false;
+    // The last window brought back, until it is on screen.
+    QPointer<QWindow> m_lastBack;
 };
 
 } // namespace vornal::platform

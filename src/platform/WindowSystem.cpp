@@ -9,7 +9,6 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
-#include <QWindow>
 
 #include <algorithm>
 #include <cstdint>
@@ -252,10 +251,10 @@ QWidget *activeWindowOfOurs()
 // A show command run from a menu can lose the front to the menu's own
 // window: the menu gives up the keyboard focus just before the window
 // manager acts on the request, and some (openbox) then refuse the request
-// as out of date and put the focus back where it was. So once things have
-// settled, a window of ours that took the front meanwhile gives it back,
-// once, unless the player has pressed a key or a button since: then the
-// player's choice stands, as does a switch to another program.
+// as out of date and put the focus back where it was, within a few
+// milliseconds. So a moment later a window of ours that took the front
+// meanwhile gives it back, once, unless the player has pressed a key or a
+// button since. Any later change of the front is the player's.
 class ActivationKeeper : public QObject {
 public:
     static constexpr const char *kName = "ActivationKeeper";
@@ -291,7 +290,7 @@ protected:
     }
 
 private:
-    static constexpr int kSettleMs = 250;
+    static constexpr int kSettleMs = 60;
 
     void settled()
     {
@@ -319,8 +318,6 @@ void raise(QWidget *window)
         return;
     window->raise();
     window->activateWindow();
-    if (!window->findChild<QObject *>(QLatin1String(ActivationKeeper::kName), Qt::FindDirectChildrenOnly))
-        new ActivationKeeper(window);
 }
 
 namespace {
@@ -341,10 +338,16 @@ void present(QWidget *window)
         return;
     if (window->isMinimized())
         window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    // A window that maps now gets the focus with its map; one already
+    // mapped asks for it, and may have to ask again.
+    const bool mapped = window->isVisible();
     placeBeforeShowing(window);
     toCurrentDesktop(window);
     window->show();
     raise(window);
+    if (mapped && canRaiseWindows() &&
+        !window->findChild<QObject *>(QLatin1String(ActivationKeeper::kName), Qt::FindDirectChildrenOnly))
+        new ActivationKeeper(window);
 }
 
 void bringBack(QWidget *window)
