@@ -27,8 +27,8 @@ enum class Key { Left, Right, PageUp, PageDown, Home, End };
 
 inline constexpr const char *kKeyNames[] = {"Left", "Right", "PageUp", "PageDown", "Home", "End"};
 
-inline constexpr const char *kProfessionNames[] = {"Писатель", "Офисный работник", "Мультипликатор", "Диджей",
-                                                   "Программист"};
+inline constexpr const char *kProfessionNames[] = {"Писатель", "Офисный работник", "Мультипликатор",
+                                                   "Диджей", "Программист"};
 
 struct Action {
     enum class Kind {
@@ -69,10 +69,7 @@ struct Action {
     std::string describe() const;
 };
 
-inline int windowOfSet(int set)
-{
-    return set == 0 ? Form2 : Form3;
-}
+inline int windowOfSet(int set) { return set == 0 ? Form2 : Form3; }
 
 inline std::string boxName(int set, int item)
 {
@@ -82,31 +79,20 @@ inline std::string boxName(int set, int item)
 inline std::string Action::describe() const
 {
     switch (kind) {
-    case Kind::Click:
-        return "click " + boxName(a, b);
-    case Kind::Space:
-        return "Space on " + boxName(a, b);
-    case Kind::Hover:
-        return "hover over " + boxName(a, b);
-    case Kind::Reset:
-        return "click Form1.sBitBtn1 (reset)";
+    case Kind::Click: return "click " + boxName(a, b);
+    case Kind::Space: return "Space on " + boxName(a, b);
+    case Kind::Hover: return "hover over " + boxName(a, b);
+    case Kind::Reset: return "click Form1.sBitBtn1 (reset)";
     case Kind::Command:
         return "trigger " + menuItem() + " (" + kProfessionNames[b] + ": " +
-            (a == 0 ? "Обычное железо" : "Дополнительное железо") + ")";
-    case Kind::Close:
-        return std::string("close ") + kWindowNames[a];
-    case Kind::About:
-        return "trigger N15 (О программе)";
-    case Kind::Help:
-        return "click Form1.sBitBtn2 (Справка)";
-    case Kind::Minimise:
-        return "Form1.showMinimized()";
-    case Kind::ShowNormal:
-        return "Form1.showNormal()";
-    case Kind::TrayRestore:
-        return "Form1.trayIcon()->showMainWindow()";
-    case Kind::Track:
-        return std::string("key ") + kKeyNames[a] + " on Form1.sTrackBar1";
+               (a == 0 ? "Обычное железо" : "Дополнительное железо") + ")";
+    case Kind::Close: return std::string("close ") + kWindowNames[a];
+    case Kind::About: return "trigger N15 (О программе)";
+    case Kind::Help: return "click Form1.sBitBtn2 (Справка)";
+    case Kind::Minimise: return "Form1.showMinimized()";
+    case Kind::ShowNormal: return "Form1.showNormal()";
+    case Kind::TrayRestore: return "Form1.trayIcon()->showMainWindow()";
+    case Kind::Track: return std::string("key ") + kKeyNames[a] + " on Form1.sTrackBar1";
     }
     return "?";
 }
@@ -114,32 +100,36 @@ inline std::string Action::describe() const
 // Points of every item per profession (Writer, OfficeWorker, Animator, Dj,
 // Programmer), item by item. The model's own copy of the published tables.
 inline constexpr int kBasicPoints[kItems][5] = {
-    {8, 1, 1, 1, 1},  {10, 2, 2, 2, 2}, {9, 4, 3, 3, 3},  {7, 6, 4, 4, 4},  {6, 8, 6, 5, 5},  {5, 10, 8, 6, 6},
-    {4, 9, 10, 8, 7}, {3, 7, 9, 10, 8}, {2, 5, 7, 9, 9},  {1, 3, 5, 7, 10}, {6, 2, 1, 1, 1},  {8, 4, 2, 2, 2},
-    {10, 6, 4, 3, 3}, {9, 8, 6, 4, 4},  {7, 10, 8, 5, 5}, {5, 9, 10, 6, 6}, {4, 7, 9, 8, 7},  {3, 5, 7, 10, 8},
-    {2, 3, 5, 9, 9},  {1, 1, 3, 7, 10}, {8, 6, 1, 2, 1},  {10, 8, 2, 4, 2}, {9, 10, 3, 6, 3}, {7, 9, 4, 8, 4},
-    {6, 7, 6, 10, 5}, {5, 5, 8, 9, 6},  {4, 4, 10, 7, 7}, {3, 3, 9, 5, 8},  {2, 2, 7, 3, 10}, {1, 1, 5, 1, 9},
-    {10, 4, 1, 1, 1}, {9, 6, 2, 2, 2},  {8, 8, 3, 3, 3},  {7, 10, 4, 4, 4}, {6, 9, 5, 6, 5},  {5, 7, 6, 8, 6},
-    {4, 5, 8, 10, 7}, {3, 3, 10, 9, 8}, {2, 2, 9, 7, 10}, {1, 1, 7, 5, 9},  {10, 8, 1, 6, 1}, {9, 10, 2, 8, 2},
-    {8, 9, 3, 10, 3}, {7, 7, 4, 9, 4},  {6, 6, 5, 7, 5},  {5, 5, 6, 5, 6},  {4, 4, 7, 4, 7},  {3, 3, 8, 3, 8},
-    {2, 2, 10, 2, 9}, {1, 1, 9, 1, 10},
+    {8, 1, 1, 1, 1}, {10, 2, 2, 2, 2}, {9, 4, 3, 3, 3}, {7, 6, 4, 4, 4}, {6, 8, 6, 5, 5},
+    {5, 10, 8, 6, 6}, {4, 9, 10, 8, 7}, {3, 7, 9, 10, 8}, {2, 5, 7, 9, 9}, {1, 3, 5, 7, 10},
+    {6, 2, 1, 1, 1}, {8, 4, 2, 2, 2}, {10, 6, 4, 3, 3}, {9, 8, 6, 4, 4}, {7, 10, 8, 5, 5},
+    {5, 9, 10, 6, 6}, {4, 7, 9, 8, 7}, {3, 5, 7, 10, 8}, {2, 3, 5, 9, 9}, {1, 1, 3, 7, 10},
+    {8, 6, 1, 2, 1}, {10, 8, 2, 4, 2}, {9, 10, 3, 6, 3}, {7, 9, 4, 8, 4}, {6, 7, 6, 10, 5},
+    {5, 5, 8, 9, 6}, {4, 4, 10, 7, 7}, {3, 3, 9, 5, 8}, {2, 2, 7, 3, 10}, {1, 1, 5, 1, 9},
+    {10, 4, 1, 1, 1}, {9, 6, 2, 2, 2}, {8, 8, 3, 3, 3}, {7, 10, 4, 4, 4}, {6, 9, 5, 6, 5},
+    {5, 7, 6, 8, 6}, {4, 5, 8, 10, 7}, {3, 3, 10, 9, 8}, {2, 2, 9, 7, 10}, {1, 1, 7, 5, 9},
+    {10, 8, 1, 6, 1}, {9, 10, 2, 8, 2}, {8, 9, 3, 10, 3}, {7, 7, 4, 9, 4}, {6, 6, 5, 7, 5},
+    {5, 5, 6, 5, 6}, {4, 4, 7, 4, 7}, {3, 3, 8, 3, 8}, {2, 2, 10, 2, 9}, {1, 1, 9, 1, 10},
 };
 
 inline constexpr int kAdditionalPoints[kItems][5] = {
-    {6, 10, 1, 2, 1}, {8, 9, 2, 4, 2},  {10, 8, 3, 6, 3}, {6, 7, 4, 8, 4},  {7, 6, 6, 10, 5}, {5, 5, 8, 9, 6},
-    {4, 4, 10, 7, 7}, {3, 3, 9, 5, 8},  {2, 2, 7, 3, 9},  {1, 1, 5, 1, 10}, {3, 1, 10, 1, 9}, {5, 3, 9, 2, 10},
-    {7, 5, 8, 3, 8},  {9, 7, 7, 4, 7},  {10, 8, 6, 5, 6}, {8, 10, 5, 6, 5}, {6, 8, 4, 7, 4},  {4, 6, 3, 8, 3},
-    {2, 4, 2, 9, 2},  {1, 2, 1, 10, 1}, {8, 4, 1, 2, 1},  {10, 6, 2, 4, 2}, {9, 8, 3, 6, 3},  {7, 10, 4, 8, 4},
-    {6, 9, 6, 10, 5}, {5, 7, 8, 9, 6},  {4, 5, 10, 7, 8}, {3, 3, 9, 5, 10}, {2, 2, 7, 3, 9},  {1, 1, 5, 1, 7},
-    {10, 4, 1, 2, 1}, {9, 6, 2, 4, 2},  {8, 8, 3, 6, 3},  {7, 10, 4, 8, 4}, {6, 9, 6, 10, 5}, {5, 7, 8, 9, 6},
-    {4, 5, 10, 7, 7}, {3, 3, 9, 5, 8},  {2, 2, 7, 3, 10}, {1, 1, 5, 1, 9},  {6, 4, 1, 1, 1},  {8, 6, 2, 2, 2},
-    {10, 8, 3, 4, 3}, {9, 10, 4, 6, 4}, {7, 9, 5, 8, 5},  {5, 7, 6, 10, 6}, {4, 5, 8, 9, 7},  {3, 3, 10, 7, 8},
-    {2, 2, 9, 5, 10}, {1, 1, 7, 3, 9},
+    {6, 10, 1, 2, 1}, {8, 9, 2, 4, 2}, {10, 8, 3, 6, 3}, {6, 7, 4, 8, 4}, {7, 6, 6, 10, 5},
+    {5, 5, 8, 9, 6}, {4, 4, 10, 7, 7}, {3, 3, 9, 5, 8}, {2, 2, 7, 3, 9}, {1, 1, 5, 1, 10},
+    {3, 1, 10, 1, 9}, {5, 3, 9, 2, 10}, {7, 5, 8, 3, 8}, {9, 7, 7, 4, 7}, {10, 8, 6, 5, 6},
+    {8, 10, 5, 6, 5}, {6, 8, 4, 7, 4}, {4, 6, 3, 8, 3}, {2, 4, 2, 9, 2}, {1, 2, 1, 10, 1},
+    {8, 4, 1, 2, 1}, {10, 6, 2, 4, 2}, {9, 8, 3, 6, 3}, {7, 10, 4, 8, 4}, {6, 9, 6, 10, 5},
+    {5, 7, 8, 9, 6}, {4, 5, 10, 7, 8}, {3, 3, 9, 5, 10}, {2, 2, 7, 3, 9}, {1, 1, 5, 1, 7},
+    {10, 4, 1, 2, 1}, {9, 6, 2, 4, 2}, {8, 8, 3, 6, 3}, {7, 10, 4, 8, 4}, {6, 9, 6, 10, 5},
+    {5, 7, 8, 9, 6}, {4, 5, 10, 7, 7}, {3, 3, 9, 5, 8}, {2, 2, 7, 3, 10}, {1, 1, 5, 1, 9},
+    {6, 4, 1, 1, 1}, {8, 6, 2, 2, 2}, {10, 8, 3, 4, 3}, {9, 10, 4, 6, 4}, {7, 9, 5, 8, 5},
+    {5, 7, 6, 10, 6}, {4, 5, 8, 9, 7}, {3, 3, 10, 7, 8}, {2, 2, 9, 5, 10}, {1, 1, 7, 3, 9},
 };
 
 inline constexpr const char *kStatus[kSets][5] = {
-    {"Сейчас Вы выбираете основное железо для писателя!", "Сейчас Вы выбираете основное железо для офисного работника!",
-     "Сейчас Вы выбираете основное железо для мудьтипликатора!", "Сейчас Вы выбираете основное железо для диджея!",
+    {"Сейчас Вы выбираете основное железо для писателя!",
+     "Сейчас Вы выбираете основное железо для офисного работника!",
+     "Сейчас Вы выбираете основное железо для мудьтипликатора!",
+     "Сейчас Вы выбираете основное железо для диджея!",
      "Сейчас Вы выбираете основное железо для программиста!"},
     {"Сейчас Вы выбираете дополнительное железо для писателя!",
      "Сейчас Вы выбираете дополнительное железо для офисного работника!",
@@ -169,7 +159,10 @@ public:
     }
     bool enabled(int set, int item) const { return cat(set, categoryOf(item)).state == State::Open; }
     // The status line; the design caption until the first command for the set.
-    std::string status(int set) const { return m_profession[set] < 0 ? "sLabel1" : kStatus[set][m_profession[set]]; }
+    std::string status(int set) const
+    {
+        return m_profession[set] < 0 ? "sLabel1" : kStatus[set][m_profession[set]];
+    }
     // The profession loaded last into the set's window, -1 before any.
     int profession(int set) const { return m_profession[set]; }
     bool visible(int window) const { return m_visible[window]; }
@@ -299,24 +292,12 @@ private:
     {
         int p = m_track;
         switch (key) {
-        case Key::Left:
-            p -= 1;
-            break;
-        case Key::Right:
-            p += 1;
-            break;
-        case Key::PageUp:
-            p += 16;
-            break;
-        case Key::PageDown:
-            p -= 16;
-            break;
-        case Key::Home:
-            p = 0;
-            break;
-        case Key::End:
-            p = 255;
-            break;
+        case Key::Left: p -= 1; break;
+        case Key::Right: p += 1; break;
+        case Key::PageUp: p += 16; break;
+        case Key::PageDown: p -= 16; break;
+        case Key::Home: p = 0; break;
+        case Key::End: p = 255; break;
         }
         p = p < 0 ? 0 : (p > 255 ? 255 : p);
         // Only a change of position reaches the windows.
