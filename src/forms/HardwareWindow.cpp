@@ -39,7 +39,7 @@ QString literalCaption(std::string_view text)
 } // namespace
 
 HardwareWindow::HardwareWindow(Game &game, HardwareSet set, const char *objectName, QPoint position, int clientHeight)
-    : QWidget(nullptr, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
     , m_game(game)
     , m_set(set)
 {

@@ -7,7 +7,6 @@
 #include "SkinnedLabel.h"
 #include "Translucency.h"
 #include "WindowPlacement.h"
-#include "WindowSystem.h"
 
 namespace vornal::forms {
 
@@ -25,8 +24,6 @@ HelpWindow::HelpWindow()
     // client keeps the whole size).
     resize(kOuter.size());
     new platform::WindowPlacement(this, kOuter.topLeft());
-    // Ordinary, with minimise and maximise, yet the program keeps its one taskbar button.
-    platform::windowSystem::keepOutOfTaskbar(this);
     new FrameWatch(this, [this] {
         const QSize frame = frameGeometry().size() - size();
         resize(kOuter.size() - frame);

@@ -173,6 +173,11 @@ bool WindowSet::createNext()
     }
     m_next = static_cast<Step>(static_cast<int>(m_next) + 1);
     if (created) {
+        // Each an ordinary top-level window of its own: no tool window or
+        // transient, which window managers keep above the main window and
+        // minimise with it, yet out of the taskbar, so the program keeps
+        // one taskbar button.
+        platform::windowSystem::keepOutOfTaskbar(created);
         platform::markAsAccessibleWindow(created);
         // The program's icon in every title bar and task switcher, not a generic one.
         created->setWindowIcon(mainWindow->windowIcon());

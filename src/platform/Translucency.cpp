@@ -4,6 +4,7 @@
 
 #include <QEvent>
 #include <QWidget>
+#include <QWindow>
 
 namespace vornal::platform {
 
@@ -40,9 +41,24 @@ void Translucency::apply()
 
 bool Translucency::eventFilter(QObject *watched, QEvent *event)
 {
+    if (!m_window)
+        return QObject::eventFilter(watched, event);
     // A native window created after the level was set must get it too.
     if (watched == m_window && event->type() == QEvent::WinIdChange)
         apply();
+    // Each time the window manager maps it anew, once it is on screen, the
+    // level once more: not every one takes it over from a window it has
+    // managed before.
+    if (watched == m_window && event->type() == QEvent::Show && !event->spontaneous() && m_window->windowHandle()) {
+        m_awaitingExposure = true;
+        m_window->windowHandle()->installEventFilter(this);
+    }
+    if (m_awaitingExposure && watched == m_window->windowHandle() && event->type() == QEvent::Expose &&
+        m_window->windowHandle()->isExposed()) {
+        m_awaitingExposure = false;
+        watched->removeEventFilter(this);
+        windowSystem::renewOpacity(m_window);
+    }
     return QObject::eventFilter(watched, event);
 }
 

@@ -40,6 +40,7 @@ private:
 
     QPointer<QWidget> m_window;
     quint8 m_level;
+    bool m_awaitingExposure = false;
 };
 
 } // namespace vornal::platform

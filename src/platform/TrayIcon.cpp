@@ -1,5 +1,6 @@
 #include "TrayIcon.h"
 
+#include "WindowGroup.h"
 #include "WindowSystem.h"
 
 #include <QDBusConnection>
@@ -17,13 +18,14 @@ namespace vornal::platform {
 TrayIcon::TrayIcon(QWidget *mainWindow, WindowList ownedWindows, QObject *parent)
     : QObject(parent)
     , m_mainWindow(mainWindow)
-    , m_ownedWindows(std::move(ownedWindows))
     , m_tray(new QSystemTrayIcon(this))
 {
     setObjectName(QStringLiteral("CoolTrayIcon1"));
     connect(m_tray, &QSystemTrayIcon::activated, this, &TrayIcon::handleActivation);
-    if (m_mainWindow)
+    if (m_mainWindow) {
+        m_group = new WindowGroup(m_mainWindow, std::move(ownedWindows));
         m_mainWindow->installEventFilter(this);
+    }
     watchHost();
 }
 
@@ -113,44 +115,36 @@ void TrayIcon::sendToTray()
 {
     // The window system may report the minimise more than once; the windows
     // hidden the first time must not be forgotten.
-    if (!m_mainWindow || m_inTray)
+    if (!m_mainWindow || !m_group || m_inTray)
         return;
     m_inTray = true;
-    m_hiddenWithMain.clear();
-    if (m_ownedWindows) {
-        for (QWidget *w : m_ownedWindows()) {
-            if (w && w->isVisible()) {
-                m_hiddenWithMain.append(w);
-                w->hide();
-            }
-        }
-    }
-    m_mainWindow->hide();
+    m_group->hideAll();
 }
 
 void TrayIcon::showMainWindow()
 {
     if (!m_mainWindow)
         return;
-    const bool wasInTray = m_inTray;
     m_inTray = false;
-    if (wasInTray) {
-        for (const QPointer<QWidget> &w : std::as_const(m_hiddenWithMain))
-            if (w)
-                windowSystem::bringBack(w);
-        m_hiddenWithMain.clear();
-    }
-    windowSystem::present(m_mainWindow);
+    if (m_group && m_group->isAway())
+        m_group->restore();
+    else
+        windowSystem::present(m_mainWindow);
 }
 
 void TrayIcon::mainWindowMinimized()
 {
-    if (!m_mainWindow || !m_mainWindow->isMinimized() || !m_minimizeToTray || !hostAvailable())
+    if (!m_mainWindow || !m_mainWindow->isMinimized())
         return;
-    // Hide once the window system has finished minimising.
-    QTimer::singleShot(0, this, [this] {
-        if (m_mainWindow && m_mainWindow->isMinimized())
+    const bool toTray = m_minimizeToTray && hostAvailable();
+    // Once the window system has finished minimising.
+    QTimer::singleShot(0, this, [this, toTray] {
+        if (!m_mainWindow || !m_mainWindow->isMinimized())
+            return;
+        if (toTray)
             sendToTray();
+        else if (m_group)
+            m_group->minimiseWithMain();
     });
 }
 

@@ -14,10 +14,13 @@ class QWidget;
 
 namespace vornal::platform {
 
+class WindowGroup;
+
 // The program's icon in the notification area. It can send the main window
 // to the tray when it is minimised and bring it back (showMainWindow).
 // Without a notification-area host the main window minimises normally, so
-// it can never be stranded; when a host appears the tray behaviour returns.
+// it can never be stranded, and takes the other shown windows with it; when
+// a host appears the tray behaviour returns.
 class TrayIcon : public QObject {
     Q_OBJECT
 public:
@@ -75,10 +78,10 @@ private:
     void sendToTray();
 
     QPointer<QWidget> m_mainWindow;
-    WindowList m_ownedWindows;
+    // The windows that go and come back with the main window.
+    QPointer<WindowGroup> m_group;
     QSystemTrayIcon *m_tray = nullptr;
     QPointer<QMenu> m_menu;
-    QList<QPointer<QWidget>> m_hiddenWithMain;
     bool m_visible = false;
     bool m_minimizeToTray = true;
     bool m_inTray = false;

@@ -4,6 +4,7 @@
 #include "WindowSystem.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QTimer>
 #include <QWidget>
@@ -16,6 +17,8 @@ namespace {
 constexpr quint8 kFadeInStep = 5;
 // A precise timer, so the 48 ticks from 0 take about a quarter of a second.
 constexpr int kFadeInIntervalMs = 5;
+// How long the last step of the fade-out stays on screen: a few frames.
+constexpr qint64 kLastStepMs = 60;
 
 } // namespace
 
@@ -78,6 +81,16 @@ bool WindowFade::fadeOutBeforeClose()
     for (int level = kFadedInLevel; level >= 0; --level) {
         m_translucency->setAlphaBlendValue(static_cast<quint8>(level));
         QCoreApplication::processEvents();
+    }
+    // Mapped at 0 a little longer: a compositor that has not painted the
+    // last level yet would otherwise show the window being destroyed as
+    // it last saw it, or opaque.
+    if (m_window && m_window->isVisible() && windowSystem::canBlendWindows()) {
+        windowSystem::flush();
+        QElapsedTimer lingering;
+        lingering.start();
+        while (lingering.elapsed() < kLastStepMs)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, static_cast<int>(kLastStepMs - lingering.elapsed()));
     }
     m_closing = false;
     m_closed = true;

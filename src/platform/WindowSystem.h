@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+
 class QWidget;
 
 // What the windowing system under us lets a program do with its own
@@ -37,9 +39,21 @@ void bringBack(QWidget *window);
 // shown. Without a window manager nothing happens.
 void toCurrentDesktop(QWidget *window);
 
-// An ordinary window that takes no taskbar entry of its own, across hides,
-// shows and minimising (X11: _NET_WM_STATE_SKIP_TASKBAR).
+// An ordinary window that takes no taskbar or pager entry of its own,
+// across hides, shows and minimising (X11: _NET_WM_STATE_SKIP_TASKBAR and
+// _NET_WM_STATE_SKIP_PAGER), so the program keeps one taskbar button.
 void keepOutOfTaskbar(QWidget *window);
+
+// The shown ones of these windows from the bottom to the top, as the
+// window system stacks them now (X11: the order of their frames in the
+// server's tree, which every window manager keeps, unlike
+// _NET_CLIENT_LIST_STACKING). Where it cannot tell, in the order given.
+QList<QWidget *> stackingOrder(const QList<QWidget *> &windows);
+
+// Writes a shown window's translucency to the window system once more.
+// Some window managers (icewm) copy it to their frame only the first time
+// they manage the window, not when it is mapped again.
+void renewOpacity(QWidget *window);
 
 // From the start of the program's close on, no drag and no other nested
 // event loop may start: the fade-out would wait in it until the mouse

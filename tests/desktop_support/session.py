@@ -1,6 +1,7 @@
 """A private virtual X desktop as a context manager: Xvfb (with the
-Composite extension), and on request a window manager (openbox), a
-compositing manager (xcompmgr) and a notification-area host (trayer).
+Composite extension), and on request a window manager (openbox, or one of
+WINDOW_MANAGERS by name), a compositing manager (xcompmgr, or picom) and a
+notification-area host or panel (trayer, or one of PANELS by name).
 
 Inside the block DISPLAY names the new server and XDG_RUNTIME_DIR a private
 directory; on the way out, however the block ends, every process goes in
@@ -59,9 +60,54 @@ def _flags(flags):
     return want
 
 
+# The window managers a desktop can run, as Debian ships them, each with its
+# own compositor where it has one. "{dir}" stands for the desktop's folder,
+# which is also their HOME: the files they read are written there first.
+WINDOW_MANAGERS = {
+    "openbox": ["openbox", "--sm-disable"],
+    "xfwm4": ["xfwm4", "--compositor=on", "--sm-client-disable"],
+    "metacity": ["metacity", "--composite", "--sm-disable"],
+    "metacity-plain": ["metacity", "--no-composite", "--sm-disable"],
+    "kwin_x11": ["kwin_x11", "--replace"],
+    "icewm": ["icewm", "--config={dir}/icewm-preferences"],
+    "fluxbox": ["fluxbox", "-rc", "{dir}/.fluxbox/init"],
+    "i3": ["i3", "-c", "{dir}/i3-config"],
+}
+# Those that need a session bus of their own (settings daemons).
+WANTS_BUS = {"xfwm4", "metacity", "metacity-plain", "kwin_x11", "xfce4-panel"}
+COMPOSITORS = {"xcompmgr": ["xcompmgr"], "picom": ["picom", "--backend", "xrender", "--no-vsync", "--detect-client-opacity"]}
+# Panels: a taskbar and a notification area. icewm's and i3's (i3bar)
+# come with the window manager.
+PANELS = {
+    "trayer": ["trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel", "--width", "120",
+               "--height", "32", "--transparent", "false", "--SetDockType", "true"],
+    "tint2": ["tint2"],
+    "xfce4-panel": ["xfce4-panel", "--disable-wm-check"],
+}
+CONFIG_FILES = {
+    # Its own taskbar with its notification area, nothing else.
+    "icewm-preferences": "TaskBarShowTray=1\nTaskBarShowWorkspaces=0\nShowTaskBar=1\nTaskBarShowClock=0\n",
+    # The toolbar with a window list but no notification area: a taskbar and
+    # no tray host. Where HOME has no .fluxbox, fluxbox puts its defaults
+    # over the file.
+    ".fluxbox/init": "session.screen0.toolbar.tools: iconbar\nsession.screen0.toolbar.visible: true\n"
+                    "session.screen0.toolbar.placement: TopCenter\nsession.configVersion: 13\n",
+    # i3bar with its notification area, on the one screen.
+    "i3-config": "font pango:DejaVu Sans 8\nfloating_modifier Mod1\n"
+                 "bar {\n    status_command i3status\n    position top\n}\n",
+}
+
+
 class PrivateDesktop:
     def __init__(self, wm=False, compositor=False, tray=False, size="1280x1024"):
-        self.wm, self.compositor, self.tray, self.size = wm, compositor, tray, size
+        """wm: True for openbox, or a name of WINDOW_MANAGERS; compositor: True
+        for xcompmgr, or a name of COMPOSITORS; tray: True for trayer, or a
+        name of PANELS."""
+        self.wm = "openbox" if wm is True else wm
+        self.compositor = "xcompmgr" if compositor is True else compositor
+        self.tray = "trayer" if tray is True else tray
+        self.size = size
+        self.bus = None
         self.procs = []
         self.dir = None
         self.display = None
@@ -136,20 +182,31 @@ class PrivateDesktop:
         finally:
             d.close()
 
-    def _start(self, name, argv, up, timeout=10):
-        proc = self.spawn(name, argv)
+    def _start(self, name, argv, up, timeout=10, **kw):
+        proc = self.spawn(name, argv, **kw)
         if not wait_for(lambda: proc.poll() is None and up(), timeout, 0.05):
             raise RuntimeError("%s did not come up: %s" % (name, self.log(name)))
 
-    def start_tray(self):
+    def _private(self, argv):
+        """A command line of the tables with the desktop's folder filled in;
+        its environment: HOME there, and the desktop's session bus if any."""
+        env = dict(os.environ, HOME=self.dir, XDG_CONFIG_HOME=os.path.join(self.dir, "config"))
+        if self.bus is not None:
+            env["DBUS_SESSION_BUS_ADDRESS"] = self.bus.address
+        return [a.replace("{dir}", self.dir) for a in argv], env
+
+    def start_wm(self, name):
+        """A window manager, up when it names its check window on the root."""
+        argv, env = self._private(WINDOW_MANAGERS[name])
+        self._start(name, argv, self._wm_up, 30, env=env)
+
+    def start_tray(self, name=None):
         """The notification-area host, up when it owns the tray selection."""
-        self._start("trayer", ["trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel",
-                               "--width", "120", "--height", "32", "--transparent", "false",
-                               "--SetDockType", "true"],
-                    lambda: self._owned("_NET_SYSTEM_TRAY_S0"))
+        argv, env = self._private(PANELS[name or self.tray or "trayer"])
+        self._start(argv[0], argv, lambda: self._owned("_NET_SYSTEM_TRAY_S0"), 20, env=env)
 
     def stop_tray(self, how=signal.SIGTERM):
-        for proc in [p for p in self.procs if p.args[0] == "trayer"]:
+        for proc in [p for p in self.procs if p.args[0] in PANELS]:
             proc.send_signal(how)
             proc.wait(5)
             self.procs.remove(proc)
@@ -164,10 +221,17 @@ class PrivateDesktop:
             os.environ["DISPLAY"] = self.display
             os.environ["XDG_RUNTIME_DIR"] = runtime
             os.environ.pop("WAYLAND_DISPLAY", None)
+            for name, text in CONFIG_FILES.items():
+                os.makedirs(os.path.dirname(os.path.join(self.dir, name)), exist_ok=True)
+                with open(os.path.join(self.dir, name), "w") as f:
+                    f.write(text)
+            if self.wm in WANTS_BUS or self.tray in WANTS_BUS:
+                self.bus = SessionBus(export=False).__enter__()
             if self.wm:
-                self._start("openbox", ["openbox", "--sm-disable"], self._wm_up)
+                self.start_wm(self.wm)
             if self.compositor:
-                self._start("xcompmgr", ["xcompmgr"], lambda: self._owned("_NET_WM_CM_S0"))
+                argv, env = self._private(COMPOSITORS[self.compositor])
+                self._start(argv[0], argv, lambda: self._owned("_NET_WM_CM_S0"), env=env)
             if self.tray:
                 self.start_tray()
         except BaseException:
@@ -178,6 +242,9 @@ class PrivateDesktop:
     def __exit__(self, *exc):
         for proc in reversed(list(self.procs)):
             self._stop(proc)
+        if self.bus is not None:
+            self.bus.__exit__(None, None, None)
+            self.bus = None
         for k, v in self._saved.items():
             if v is None:
                 os.environ.pop(k, None)
@@ -192,7 +259,12 @@ class PrivateDesktop:
 
 class SessionBus:
     """A private D-Bus session bus while the block runs: DBUS_SESSION_BUS_ADDRESS
-    names it inside, its daemon goes afterwards."""
+    names it inside (unless export is false: .address then), its daemon goes
+    afterwards."""
+
+    def __init__(self, export=True):
+        self.export = export
+        self.address = None
 
     def __enter__(self):
         self._saved = os.environ.get("DBUS_SESSION_BUS_ADDRESS")
@@ -204,13 +276,17 @@ class SessionBus:
         if not address:
             self.__exit__()
             raise RuntimeError("no session bus")
-        os.environ["DBUS_SESSION_BUS_ADDRESS"] = address
+        self.address = address
+        if self.export:
+            os.environ["DBUS_SESSION_BUS_ADDRESS"] = address
         return self
 
     def __exit__(self, *exc):
         end_process(self.proc)
         self.proc.stdout.close()
         self._log.close()
+        if not self.export:
+            return False
         if self._saved is None:
             os.environ.pop("DBUS_SESSION_BUS_ADDRESS", None)
         else:

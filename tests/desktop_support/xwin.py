@@ -171,6 +171,37 @@ class Desktop:
         left, right, top, bottom = [int(e) for e in ext] if ext is not None and len(ext) == 4 else (0, 0, 0, 0)
         return (-t.x - left, -t.y - top, g.width + left + right, g.height + top + bottom), top
 
+    def frame_window(self, win):
+        """The window manager's frame around a client: its ancestor just below
+        the root (the client itself where nothing reparents it)."""
+        while True:
+            parent = win.query_tree().parent
+            if parent.id in (0, self.root.id):
+                return win
+            win = parent
+
+    def stacking(self, wins):
+        """The windows from bottom to top, as the X server stacks their frames.
+        Not every window manager keeps _NET_CLIENT_LIST_STACKING current."""
+        order = [w.id for w in self.root.query_tree().children]
+        place = {}
+        for win in wins:
+            try:
+                place[win.id] = order.index(self.frame_window(win).id)
+            except (ValueError, Exception):
+                place[win.id] = -1
+        return sorted(wins, key=lambda w: place[w.id])
+
+    def activate(self, win):
+        """Asks the window manager to bring a window to the front, as a pager
+        or `wmctrl -a` does (source 2)."""
+        self._message(win, "_NET_ACTIVE_WINDOW", [2, X.CurrentTime, 0])
+
+    def minimise(self, win):
+        """Asks the window manager to iconify a window (ICCCM WM_CHANGE_STATE),
+        as its minimise button does."""
+        self._message(win, "WM_CHANGE_STATE", [3])
+
     # --- Translucency and input ---------------------------------------------
     def level(self, win):
         """The window's level 0..255 (or "raw:V"); a window without one is

@@ -72,7 +72,7 @@ void AboutHelpTest::aboutWindowSettings()
     QCOMPARE(about()->windowTitle(), QStringLiteral("О программе"));
     QVERIFY(!about()->isVisible());
     const Qt::WindowFlags flags = about()->windowFlags();
-    QCOMPARE(flags & Qt::WindowType_Mask, Qt::Tool);
+    QCOMPARE(flags & Qt::WindowType_Mask, Qt::Window); // no tool window: those are kept above the main window
     QVERIFY(flags & Qt::WindowCloseButtonHint);
     QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
     QCOMPARE(about()->size(), QSize(221, 168));

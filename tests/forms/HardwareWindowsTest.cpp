@@ -128,7 +128,7 @@ void HardwareWindowsTest::windowSettings()
     QVERIFY(!w->isVisible());
 
     const Qt::WindowFlags flags = w->windowFlags();
-    QCOMPARE(flags & Qt::WindowType_Mask, Qt::Tool);
+    QCOMPARE(flags & Qt::WindowType_Mask, Qt::Window); // no tool window: those are kept above the main window
     QVERIFY(flags & Qt::WindowCloseButtonHint);
     QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
     QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace soak {
@@ -182,8 +183,8 @@ public:
     void apply(const Action &action)
     {
         m_trail.clear();
-        // A minimised main window takes no input; the hardware windows stay
-        // usable (without a tray host it does not take them along).
+        // A minimised main window takes no input; without a tray host it
+        // takes the other shown windows along and brings them back.
         const bool mainReachable = !m_minimised;
         using K = Action::Kind;
         switch (action.kind) {
@@ -217,10 +218,16 @@ public:
                 m_visible[Form5] = true;
             break;
         case K::Minimise:
+            if (!m_minimised)
+                for (int w = Form1 + 1; w < kWindows; ++w)
+                    m_away[w] = std::exchange(m_visible[w], false);
             m_minimised = true;
             break;
         case K::ShowNormal:
         case K::TrayRestore:
+            if (m_minimised)
+                for (int w = Form1 + 1; w < kWindows; ++w)
+                    m_visible[w] = m_visible[w] || std::exchange(m_away[w], false);
             m_minimised = false;
             break;
         case K::Track:
@@ -312,6 +319,8 @@ private:
     std::array<bool, kWindows> m_visible{true, false, false, false, false};
     std::array<int, kWindows> m_level{240, 240, 240, 240, 240};
     bool m_minimised = false;
+    // The windows that went with the main window when it was minimised.
+    std::array<bool, kWindows> m_away{};
     int m_track = 240;
     std::string m_caption = "0";
     std::vector<std::string> m_trail;

@@ -617,9 +617,11 @@ void SoakTest::modelFollowsHandWorkedGames_data()
     QTest::newRow("closed window resets too")
         << std::vector<A>{writerBasic, A::click(0, 2), A::close(Form2), A::reset()} << 10 << Items{} << Items{1}
         << QStringList{u"0"_s, u"10"_s};
+    // Without a tray host the hardware window goes along and comes back with it.
     QTest::newRow("minimised main window takes no press")
-        << std::vector<A>{writerBasic, A::click(0, 2), A::minimise(), A::reset(), A::click(0, 11)} << 16
-        << Items{2, 11} << Items{1, 2} << QStringList{u"16"_s};
+        << std::vector<A>{writerBasic, A::click(0, 2), A::minimise(), A::reset(), A::click(0, 11), A::showNormal(),
+                          A::click(0, 11)}
+        << 16 << Items{2, 11} << Items{1, 2} << QStringList{u"16"_s};
     QTest::newRow("restored main window takes the press")
         << std::vector<A>{writerBasic, A::click(0, 2), A::minimise(), A::trayRestore(), A::reset()} << 10
         << Items{} << Items{1} << QStringList{u"0"_s, u"10"_s};
@@ -704,11 +706,13 @@ void SoakTest::modelTrackAndWindows()
     m.apply(Action::about());
     m.apply(Action::command(0, 4));
     m.apply(Action::track(Key::End));
-    QCOMPARE(shown(), (QStringList{u"Form1"_s, u"Form3"_s, u"Form5"_s}));
+    // Without a tray host the shown windows go along with it, and come back.
+    QCOMPARE(shown(), QStringList{u"Form1"_s});
     QCOMPARE(m.trackPosition(), 17);
     QVERIFY(m.minimised());
     m.apply(Action::showNormal());
     QVERIFY(!m.minimised());
+    QCOMPARE(shown(), (QStringList{u"Form1"_s, u"Form3"_s, u"Form5"_s}));
 }
 
 void SoakTest::longRunMatchesModel()
