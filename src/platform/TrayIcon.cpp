@@ -1,5 +1,6 @@
 #include "TrayIcon.h"
 
+#include "WaylandWindows.h"
 #include "WindowSystem.h"
 
 #include <QDBusConnection>
@@ -24,6 +25,11 @@ TrayIcon::TrayIcon(QWidget *mainWindow, WindowList ownedWindows, QObject *parent
     connect(m_tray, &QSystemTrayIcon::activated, this, &TrayIcon::handleActivation);
     if (m_mainWindow)
         m_mainWindow->installEventFilter(this);
+    // Wayland tells no window of its minimise: the request is all there is.
+    wayland::onMinimiseRequested(m_mainWindow, this, [this] {
+        if (m_minimizeToTray && hostAvailable())
+            sendToTray();
+    });
     watchHost();
 }
 

@@ -1,0 +1,100 @@
+#include "WaylandWindows.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QGuiApplication>
+#include <QWidget>
+#include <QWindow>
+
+namespace vornal::platform::wayland {
+
+bool isActive()
+{
+    static const bool active = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    return active;
+}
+
+void setDesignedSize(QWidget *window, QSize size)
+{
+    if (!isActive()) {
+        window->setFixedSize(size);
+        return;
+    }
+    window->setMinimumSize(size);
+    window->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    window->resize(size);
+}
+
+void onMinimiseRequested(QWidget *window, QObject *context, std::function<void()> minimised)
+{
+    if (!isActive() || !window)
+        return;
+    // The native window is needed to hear of the request at all.
+    window->winId();
+    QWindow *handle = window->windowHandle();
+    if (!handle)
+        return;
+    QObject::connect(handle, &QWindow::windowStateChanged, context,
+                     [handle, minimised = std::move(minimised)](Qt::WindowState state) {
+                         if (state != Qt::WindowMinimized)
+                             return;
+                         // Forgotten at once: a later show must not ask for it again.
+                         handle->setWindowStates(handle->windowStates() & ~Qt::WindowMinimized);
+                         minimised();
+                     });
+}
+
+void remapAndActivate(QWidget *window)
+{
+    if (!isActive() || !window)
+        return;
+    if (QWindow *handle = window->windowHandle())
+        handle->setWindowStates(handle->windowStates() & ~Qt::WindowMinimized);
+    // A new surface, which any compositor maps in front.
+    if (window->isVisible())
+        window->hide();
+    window->show();
+    window->activateWindow();
+}
+
+void setPopupOwner(QWidget *popup, QWidget *owner)
+{
+    if (!isActive() || !popup || !owner)
+        return;
+    popup->winId();
+    QWindow *ownerHandle = owner->window()->windowHandle();
+    if (popup->windowHandle() && ownerHandle)
+        popup->windowHandle()->setTransientParent(ownerHandle);
+}
+
+bool paintsTranslucency()
+{
+    return isActive();
+}
+
+void prepareTranslucency(QWidget *window)
+{
+    if (!paintsTranslucency() || !window)
+        return;
+    window->setAttribute(Qt::WA_TranslucentBackground);
+    // The alpha channel is for the level alone: the window still paints its
+    // own background, which the attribute would leave out.
+    window->setAttribute(Qt::WA_NoSystemBackground, false);
+    // Also when the level is painted through an effect, which draws no window background.
+    window->setAutoFillBackground(true);
+}
+
+void paintAtLevel(QWidget *window, quint8 level)
+{
+    if (!paintsTranslucency() || !window)
+        return;
+    auto *effect = qobject_cast<QGraphicsOpacityEffect *>(window->graphicsEffect());
+    if (!effect) {
+        effect = new QGraphicsOpacityEffect(window);
+        window->setGraphicsEffect(effect);
+    }
+    effect->setOpacity(level / 255.0);
+    // Fully opaque, the window paints straight into its buffer.
+    effect->setEnabled(level < 255);
+}
+
+} // namespace vornal::platform::wayland
