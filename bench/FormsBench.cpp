@@ -11,6 +11,9 @@
 #include "WindowSet.h"
 
 #include "SkinnedCheckBox.h"
+#include "SkinnedTrackBar.h"
+#include "Translucency.h"
+#include "WaylandWindows.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -176,6 +179,77 @@ BENCHMARK(BM_PickWindows)
     ->Iterations(100)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
+
+// Where the program paints the translucency level itself (Wayland), what
+// one level costs: the window painted whole at the new level and handed to
+// the compositor. Each iteration waits a frame first, untimed, as the
+// compositor releases the buffers at its own pace.
+bool paintedTranslucency(benchmark::State &state)
+{
+    if (platform::wayland::paintsTranslucency())
+        return true;
+    state.SkipWithError("only where the program paints translucency (QT_QPA_PLATFORM=wayland)");
+    return false;
+}
+
+QList<QWidget *> allFiveShown()
+{
+    static bool shown = false;
+    const QList<QWidget *> windows = g_session->windows->all();
+    if (!shown) {
+        shown = true;
+        for (QWidget *window : windows)
+            forms::showWindow(window);
+        spinEventLoop(400);
+    }
+    return windows;
+}
+
+constexpr int kFrameMs = 17;
+
+// One tick of the fade-in: the main window at its next level.
+void BM_PaintedFadeStep(benchmark::State &state)
+{
+    if (!paintedTranslucency(state))
+        return;
+    allFiveShown();
+    forms::MainWindow *main = g_session->windows->mainWindow;
+    quint8 level = 100;
+    for (auto _ : state) {
+        state.PauseTiming();
+        spinEventLoop(kFrameMs);
+        level = static_cast<quint8>(level == 100 ? 105 : 100);
+        state.ResumeTiming();
+
+        main->translucency()->setAlphaBlendValue(level);
+        main->repaint();
+    }
+}
+BENCHMARK(BM_PaintedFadeStep)->Iterations(40)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// One step of the track bar by the player, with all five windows shown:
+// each takes the level and is painted at it.
+void BM_PaintedTrackBarMove(benchmark::State &state)
+{
+    if (!paintedTranslucency(state))
+        return;
+    const QList<QWidget *> windows = allFiveShown();
+    forms::MainWindow *main = g_session->windows->mainWindow;
+    auto *slider = main->findChild<platform::SkinnedTrackBar *>(QStringLiteral("sTrackBar1"));
+    int position = 200;
+    for (auto _ : state) {
+        state.PauseTiming();
+        spinEventLoop(kFrameMs);
+        position = position == 200 ? 201 : 200;
+        state.ResumeTiming();
+
+        slider->setPosition(position);
+        main->onOpacityChanged();
+        for (QWidget *window : windows)
+            window->repaint();
+    }
+}
+BENCHMARK(BM_PaintedTrackBarMove)->Iterations(40)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 } // namespace
 

@@ -270,11 +270,15 @@ def hint(report, program):
     def run(session):
         if not session.open(FORM2):
             return
-        main, basic = session.window(MAIN), session.window(FORM2)
-        # The focus to the main window, by a click on its background.
-        session.click_in(main, 5, 200)
-        # The first check box of the first category.
-        x, y = basic["x"] + FRAME_LEFT + 24, basic["y"] + FRAME_TOP + 65
+        # The focus to the main window, by a click on a free part of it.
+        main, basic = session.raise_main(), session.window(FORM2)
+        # A check box of the other window that the main window does not cover.
+        boxes = [(basic["x"] + FRAME_LEFT + 24 + 168 * column, basic["y"] + FRAME_TOP + 65 + 24 * row)
+                 for column in range(5) for row in range(10)]
+        free = [(x, y) for x, y in boxes if not (main["x"] - 10 <= x < main["x2"] + 10 and main["y"] <= y < main["y2"])]
+        if not report.verify("a check box the main window leaves free", free, main):
+            return
+        x, y = free[0]
         session.weston.point_at(x, y)
         xdotool("mousemove", x + 1, y)
 

@@ -281,6 +281,7 @@ class HeadlessWayland:
             ini = os.path.join(self.dir, "weston.ini")
             with open(ini, "w") as f:
                 f.write("[core]\nidle-time=0\n[shell]\nbackground-color=0xff%06x\npanel-position=none\n"
+                        "animation=none\nclose-animation=none\nstartup-animation=none\n"
                         % self.background)
             argv.append("--config=" + ini)
         with open(self._log, "w") as log:
