@@ -11,6 +11,8 @@ title bars, one row a test:
     tray              a minimise from the title bar hides all five windows,
                       the status-notifier item's Activate brings all back
     tray-exit         "Выход" in the item's menu ends the game with code 0
+    help-minimised    Help minimised from its title bar comes back with its button
+    to-front          a command for a window already shown brings it in front
     hint              a hint shown while the main window has the focus
                       appears at the pointer in the other window
     translucency      the fade-in, the track bar at 0 and at 255, as pixels
@@ -199,6 +201,34 @@ def maximise(title):
     return row
 
 
+def help_minimised(report, program):
+    def run(session):
+        if not session.open(HELP):
+            return
+        session.button(session.window(HELP), MINIMISE)
+        report.verify("the minimise button hides Help", wait_for(lambda: HELP not in session.toplevels(), 5, 0.1),
+                      sorted(session.toplevels()))
+        session.open(HELP)
+        report.check("the game printed nothing", "", session.game.output("err")[:2000])
+    return nested(report, program, run)
+
+
+def to_front(report, program):
+    def run(session):
+        if not session.open(FORM2):
+            return
+        session.raise_main()
+
+        def order():
+            return [v["title"] for v in session.weston.views() if v["role"] == "xdg_toplevel"]
+        report.verify("the main window is in front", wait_for(lambda: order()[:1] == [MAIN], 5, 0.1), order())
+        # The same command again, for a window that is shown already.
+        session.open(FORM2)
+        report.verify("%s comes in front" % FORM2, wait_for(lambda: order()[:1] == [FORM2], 5, 0.1), order())
+        report.check("the game printed nothing", "", session.game.output("err")[:2000])
+    return nested(report, program, run)
+
+
 def item_of(bus):
     from sni_item import registered_item
     import dbus
@@ -359,6 +389,8 @@ ROWS = {
     "maximise-about": maximise(ABOUT),
     "tray": tray,
     "tray-exit": tray_exit,
+    "help-minimised": help_minimised,
+    "to-front": to_front,
     "hint": hint,
     "translucency": translucency,
 }
