@@ -181,9 +181,9 @@ BENCHMARK(BM_PickWindows)
     ->UseRealTime();
 
 // Where the program paints the translucency level itself (Wayland), what
-// one level costs: the window painted whole at the new level and handed to
-// the compositor. Each iteration waits a frame first, untimed, as the
-// compositor releases the buffers at its own pace.
+// one level costs: each window painted at the new level and handed to the
+// compositor, as the compositor's next frame asks for it. The time that
+// counts is the program's CPU time: waiting for that frame costs none.
 bool paintedTranslucency(benchmark::State &state)
 {
     if (platform::wayland::paintsTranslucency())
@@ -191,6 +191,20 @@ bool paintedTranslucency(benchmark::State &state)
     state.SkipWithError("only where the program paints translucency (QT_QPA_PLATFORM=wayland)");
     return false;
 }
+
+// Counts the paints of whole windows.
+class WindowPaints : public QObject {
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType() && static_cast<QWidget *>(watched)->isWindow())
+            ++count;
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 QList<QWidget *> allFiveShown()
 {
@@ -205,6 +219,15 @@ QList<QWidget *> allFiveShown()
     return windows;
 }
 
+// Runs the event loop until that many windows have painted, or a while.
+void untilPainted(const WindowPaints &paints, int windows)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (paints.count < windows && clock.elapsed() < 200)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+}
+
 constexpr int kFrameMs = 17;
 
 // One tick of the fade-in: the main window at its next level.
@@ -214,18 +237,22 @@ void BM_PaintedFadeStep(benchmark::State &state)
         return;
     allFiveShown();
     forms::MainWindow *main = g_session->windows->mainWindow;
+    WindowPaints paints;
+    QCoreApplication::instance()->installEventFilter(&paints);
     quint8 level = 100;
     for (auto _ : state) {
         state.PauseTiming();
         spinEventLoop(kFrameMs);
         level = static_cast<quint8>(level == 100 ? 105 : 100);
+        paints.count = 0;
         state.ResumeTiming();
 
         main->translucency()->setAlphaBlendValue(level);
-        main->repaint();
+        untilPainted(paints, 1);
     }
+    QCoreApplication::instance()->removeEventFilter(&paints);
 }
-BENCHMARK(BM_PaintedFadeStep)->Iterations(40)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_PaintedFadeStep)->Iterations(40)->Unit(benchmark::kMicrosecond);
 
 // One step of the track bar by the player, with all five windows shown:
 // each takes the level and is painted at it.
@@ -236,20 +263,24 @@ void BM_PaintedTrackBarMove(benchmark::State &state)
     const QList<QWidget *> windows = allFiveShown();
     forms::MainWindow *main = g_session->windows->mainWindow;
     auto *slider = main->findChild<platform::SkinnedTrackBar *>(QStringLiteral("sTrackBar1"));
+    WindowPaints paints;
+    QCoreApplication::instance()->installEventFilter(&paints);
     int position = 200;
     for (auto _ : state) {
         state.PauseTiming();
         spinEventLoop(kFrameMs);
         position = position == 200 ? 201 : 200;
+        paints.count = 0;
         state.ResumeTiming();
 
         slider->setPosition(position);
         main->onOpacityChanged();
-        for (QWidget *window : windows)
-            window->repaint();
+        untilPainted(paints, static_cast<int>(windows.size()));
     }
+    QCoreApplication::instance()->removeEventFilter(&paints);
+    state.counters["windows painted"] = paints.count;
 }
-BENCHMARK(BM_PaintedTrackBarMove)->Iterations(40)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_PaintedTrackBarMove)->Iterations(40)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
