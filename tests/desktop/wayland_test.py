@@ -319,7 +319,8 @@ def hint(report, program):
             return
         h = shown[0]
         distance = max(abs(h["x"] - x), abs(h["y"] - y))
-        report.verify("the hint is within 80 px of the pointer (%d, %d)" % (x, y), distance <= 80,
+        report.verify("the hint at %d, %d is within 80 px of the pointer at %d, %d" % (h["x"], h["y"], x, y),
+                      distance <= 80,
                       "at %d, %d" % (h["x"], h["y"]))
     return nested(report, program, run)
 
@@ -341,17 +342,18 @@ def translucency(report, program):
         point = (main["x"] + FRAME_LEFT + 10, main["y"] + FRAME_TOP + 140)
         seen = [frame_pixel(f, point) for f in frames]
         middle = sorted({p for p in seen if not close_to(p, DESKTOP_RGB, 6) and not close_to(p, blend(240), 6)})
-        report.verify("the fade-in passes at least three intermediate levels", len(middle) >= 3,
+        report.verify("the fade-in passes at least three intermediate levels (%d)" % len(middle), len(middle) >= 3,
                       "%d: %s" % (len(middle), middle))
         desk = Desktop()
-        report.verify("faded in, the level is 240", close_to(desk.stable_pixels([point])[0], blend(240), 6),
-                      "%s, expected %s" % (desk.stable_pixels([point])[0], blend(240)))
+        rgb = desk.stable_pixels([point])[0]
+        report.verify("faded in, the level is 240: %s, expected %s (±6)" % (rgb, blend(240)),
+                      close_to(rgb, blend(240), 6), rgb)
         # The track bar: a click on its handle, then Home and End.
         session.click_in(main, 16 + 201 * 240 // 255, 322 + 12)
         for key, level in (("Home", 0), ("End", 255)):
             session.keys(key)
             rgb = desk.stable_pixels([point])[0]
-            report.verify("track bar at %d: the colour %s (±12)" % (level, blend(level)),
+            report.verify("track bar at %d: %s, expected %s (±12)" % (level, rgb, blend(level)),
                           close_to(rgb, blend(level), 12), rgb)
 
     grabber = threading.Thread(target=grab_frames, args=(frames, 4))
