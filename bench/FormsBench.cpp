@@ -192,7 +192,9 @@ bool paintedTranslucency(benchmark::State &state)
     return false;
 }
 
-// Counts the paints of whole windows.
+// Counts the frames the windows draw: each update request a window gets
+// is handled by painting what changed and handing it on. A window may
+// draw without any paint event: a level change alone draws its last picture.
 class WindowPaints : public QObject {
 public:
     int count = 0;
@@ -200,7 +202,8 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Paint && watched->isWidgetType() && static_cast<QWidget *>(watched)->isWindow())
+        if (event->type() == QEvent::UpdateRequest && watched->isWidgetType() &&
+            static_cast<QWidget *>(watched)->isWindow())
             ++count;
         return QObject::eventFilter(watched, event);
     }

@@ -1,11 +1,63 @@
 #include "WaylandWindows.h"
 
-#include <QGraphicsOpacityEffect>
+#include <QGraphicsEffect>
 #include <QGuiApplication>
+#include <QPainter>
+#include <QPixmap>
 #include <QWidget>
 #include <QWindow>
 
 namespace vornal::platform::wayland {
+
+namespace {
+
+// A window's whole content at one opacity. A change of the level alone
+// draws the last picture again: Qt keeps its own copy of that picture until
+// anything in the window changes, and drops it then, which leaves this copy
+// the only one. Qt's own opacity effect would paint every control again.
+class LevelEffect : public QGraphicsEffect {
+public:
+    explicit LevelEffect(QObject *parent)
+        : QGraphicsEffect(parent)
+    { }
+
+    void setLevel(qreal opacity)
+    {
+        m_opacity = opacity;
+        update();
+    }
+
+protected:
+    void draw(QPainter *painter) override
+    {
+        if (m_picture.isNull() || m_picture.isDetached())
+            m_picture = sourcePixmap(Qt::DeviceCoordinates, &m_offset, QGraphicsEffect::NoPad);
+        if (m_picture.isNull())
+            return;
+        painter->save();
+        painter->setWorldTransform(QTransform());
+        // What was there goes first: Qt's Wayland buffers keep the last
+        // frame where only a part is drawn again, and drawing over it would
+        // add the level twice.
+        painter->setCompositionMode(QPainter::CompositionMode_Source);
+        painter->fillRect(QRectF(m_offset, m_picture.deviceIndependentSize()), Qt::transparent);
+        painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+        if (m_opacity > 0) {
+            painter->setOpacity(m_opacity);
+            painter->drawPixmap(m_offset, m_picture);
+        }
+        painter->restore();
+    }
+
+    void sourceChanged(ChangeFlags /*flags*/) override { m_picture = QPixmap(); }
+
+private:
+    qreal m_opacity = 1.0;
+    QPixmap m_picture;
+    QPoint m_offset;
+};
+
+} // namespace
 
 bool isActive()
 {
@@ -87,12 +139,12 @@ void paintAtLevel(QWidget *window, quint8 level)
 {
     if (!paintsTranslucency() || !window)
         return;
-    auto *effect = qobject_cast<QGraphicsOpacityEffect *>(window->graphicsEffect());
+    auto *effect = dynamic_cast<LevelEffect *>(window->graphicsEffect());
     if (!effect) {
-        effect = new QGraphicsOpacityEffect(window);
+        effect = new LevelEffect(window);
         window->setGraphicsEffect(effect);
     }
-    effect->setOpacity(level / 255.0);
+    effect->setLevel(level / 255.0);
     // Fully opaque, the window paints straight into its buffer.
     effect->setEnabled(level < 255);
 }
