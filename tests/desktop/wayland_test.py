@@ -329,8 +329,8 @@ def close_to(rgb, expected, tolerance):
     return all(abs(a - b) <= tolerance for a, b in zip(rgb, expected))
 
 
-def blend(level):
-    return tuple(round((f * level + d * (255 - level)) / 255) for f, d in zip(FACE_RGB, DESKTOP_RGB))
+def blend(level, colour=FACE_RGB):
+    return tuple(round((f * level + d * (255 - level)) / 255) for f, d in zip(colour, DESKTOP_RGB))
 
 
 def translucency(report, program):
@@ -355,6 +355,32 @@ def translucency(report, program):
             rgb = desk.stable_pixels([point])[0]
             report.verify("track bar at %d: %s, expected %s (±12)" % (level, rgb, blend(level)),
                           close_to(rgb, blend(level), 12), rgb)
+        # Parts drawn again after level changes: a pick greys out the other
+        # boxes of its category. Nothing in the window may then be brighter
+        # than white at that level, which a part drawn over the last frame
+        # would be, or a part left from an older frame at a higher level.
+        if not session.open(FORM2):
+            return
+        main = session.raise_main()
+        session.click_in(main, 16 + 201 * 255 // 255 - 4, 322 + 12)
+        session.keys("Home", *["Right"] * 20)
+        basic = session.window(FORM2)
+        session.click_in(basic, 20, 65)
+        session.click_in(basic, 20 + 168, 89)
+        session.weston.point_at(basic["x"] + FRAME_LEFT + 400, basic["y"] + FRAME_TOP + 360)
+        time.sleep(0.5)
+        image = session.weston.shown_image()
+        limit = [c + 4 for c in blend(20, (255, 255, 255))]
+        brighter = []
+        for y in range(basic["y"] + FRAME_TOP, basic["y2"] - FRAME_LEFT):
+            for x in range(basic["x"] + FRAME_LEFT, basic["x2"] - FRAME_LEFT):
+                if main["x"] - 5 <= x < main["x2"] + 5 and main["y"] - 5 <= y < main["y2"] + 5:
+                    continue
+                i = (y * OUTPUT[0] + x) * 3
+                if image and any(image[i + k] > limit[k] for k in range(3)):
+                    brighter.append((x, y, tuple(image[i:i + 3])))
+        report.verify("at level 20 nothing in %s is brighter than white at that level %s" % (FORM2, limit),
+                      image and not brighter, "%d pixels, as %s" % (len(brighter), brighter[:3]))
 
     grabber = threading.Thread(target=grab_frames, args=(frames, 4))
 

@@ -341,6 +341,19 @@ class HeadlessWayland:
             shutil.move(os.path.join(self.dir, made[0]), path)
         return bool(made)
 
+    def shown_image(self):
+        """The whole output as weston draws it afresh, as bytes r, g, b row
+        by row (None when there is no picture): unlike weston's window on the
+        X display, which it updates only where a client says it drew, this
+        shows every buffer as it is."""
+        path = os.path.join(self.dir, "pixels.png")
+        if not self.screenshot(path):
+            return None
+        width, height = self.size
+        rgb = subprocess.run(["convert", path, "-depth", "8", "rgb:-"], capture_output=True, timeout=20).stdout
+        os.unlink(path)
+        return rgb if len(rgb) == width * height * 3 else None
+
     def point_at(self, x, y):
         """Nested: the pointer to output pixel x, y. Weston's X11 backend
         passes motion on relative to the last position it saw, which XTEST's
