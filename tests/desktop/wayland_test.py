@@ -267,7 +267,11 @@ def tray(report, program):
         for title in FIVE[1:]:
             session.open(title)
         for round_ in (1, 2):
-            session.button(session.window(MAIN), MINIMISE)
+            main = session.window(MAIN, 5)
+            if not report.verify("round %d: the main window is there to minimise" % round_, main,
+                                 sorted(session.toplevels())):
+                break
+            session.button(main, MINIMISE)
             gone = wait_for(lambda: not set(FIVE) & set(session.toplevels()), 5, 0.1)
             report.verify("round %d: the minimise hides all five windows" % round_, gone, sorted(session.toplevels()))
             item.Activate(0, 0, dbus_interface="org.kde.StatusNotifierItem")
