@@ -238,8 +238,9 @@ DisplayChoice chooseDisplay(const DisplayEnvironment &environment, const Probe &
         const QString path = waylandSocketPath(environment);
         if (environment.waylandSocketSet || (!path.isEmpty() && reachWayland(path))) {
             if (environment.waylandPlugin) {
-                // Crisp at every scale, which Xwayland is not.
-                if (attempts.waylandFirstByDefault)
+                // Crisp at every scale, which Xwayland is not. A session that
+                // calls itself X11 stays Qt's to decide, as it always was.
+                if (attempts.waylandFirstByDefault && environment.sessionType != QLatin1String("x11"))
                     choice.platform = QStringLiteral("wayland");
                 return choice;
             }

@@ -109,6 +109,8 @@ void ProcessStartTest::chooseDisplay_data()
         << environment({}, ":0", nullptr, {}, false, false) << true << false << false << none
         << QStringLiteral("vornal: нет модуля Qt для рабочего стола: X11 (libqt6gui6) / Qt's platform plugin for "
                           "the desktop is missing: X11 (libqt6gui6)");
+    QTest::newRow("an X11 session with a Wayland socket stays Qt's to decide")
+        << environment({}, ":0", "wayland-0", QStringLiteral("x11")) << true << true << true << none << none;
     QTest::newRow("QT_QPA_PLATFORM wins over the Wayland session")
         << environment(QStringLiteral("xcb"), ":0", "wayland-0") << true << true << true << none << none;
     QTest::newRow("dead Wayland, working X11: skip the Wayland attempt")
