@@ -11,7 +11,8 @@ title bars, one row a test:
     tray              a minimise from the title bar hides all five windows,
                       the status-notifier item's Activate brings all back
     tray-exit         "Выход" in the item's menu ends the game with code 0
-    help-minimised    Help minimised from its title bar comes back with its button
+    minimised-*       a window minimised from its title bar comes back with
+                      its command
     to-front          a command for a window already shown brings it in front
     hint              a hint shown while the main window has the focus
                       appears at the pointer in the other window
@@ -201,16 +202,19 @@ def maximise(title):
     return row
 
 
-def help_minimised(report, program):
-    def run(session):
-        if not session.open(HELP):
-            return
-        session.button(session.window(HELP), MINIMISE)
-        report.verify("the minimise button hides Help", wait_for(lambda: HELP not in session.toplevels(), 5, 0.1),
-                      sorted(session.toplevels()))
-        session.open(HELP)
-        report.check("the game printed nothing", "", session.game.output("err")[:2000])
-    return nested(report, program, run)
+def minimised(title):
+    def row(report, program):
+        def run(session):
+            if not session.open(title):
+                return
+            session.button(session.window(title), MINIMISE)
+            report.verify("the minimise button hides %s" % title,
+                          wait_for(lambda: title not in session.toplevels(), 5, 0.1), sorted(session.toplevels()))
+            # Its command again: the menu, or Help's button.
+            session.open(title)
+            report.check("the game printed nothing", "", session.game.output("err")[:2000])
+        return nested(report, program, run)
+    return row
 
 
 def to_front(report, program):
@@ -258,12 +262,12 @@ def with_tray(report, program, run):
         def play(session):
             found = wait_for(lambda: item_of(bus), 10, 0.1)
             if report.verify("the game's item registered with the watcher", found, "none"):
-                return run(session, bus.get_object(*found))
+                return run(session, bus.get_object(*found), lambda: item_of(bus))
         return nested(report, program, play, bus=True, prepare=hosted)
 
 
 def tray(report, program):
-    def run(session, item):
+    def run(session, item, registered):
         for title in FIVE[1:]:
             session.open(title)
         for round_ in (1, 2):
@@ -274,6 +278,7 @@ def tray(report, program):
             session.button(main, MINIMISE)
             gone = wait_for(lambda: not set(FIVE) & set(session.toplevels()), 5, 0.1)
             report.verify("round %d: the minimise hides all five windows" % round_, gone, sorted(session.toplevels()))
+            report.verify("round %d: the tray item stays" % round_, registered(), "not registered")
             item.Activate(0, 0, dbus_interface="org.kde.StatusNotifierItem")
             back = wait_for(lambda: set(FIVE) <= set(session.toplevels()), 5, 0.1)
             report.verify("round %d: Activate brings all five back" % round_, back, sorted(session.toplevels()))
@@ -282,7 +287,7 @@ def tray(report, program):
 
 
 def tray_exit(report, program):
-    def run(session, item):
+    def run(session, item, registered):
         import dbus
         from sni_item import MENU, PROPERTIES
         path = str(item.Get("org.kde.StatusNotifierItem", "Menu", dbus_interface=PROPERTIES))
@@ -421,7 +426,9 @@ ROWS = {
     "maximise-about": maximise(ABOUT),
     "tray": tray,
     "tray-exit": tray_exit,
-    "help-minimised": help_minimised,
+    "minimised-basic": minimised(FORM2),
+    "minimised-about": minimised(ABOUT),
+    "minimised-help": minimised(HELP),
     "to-front": to_front,
     "hint": hint,
     "translucency": translucency,
