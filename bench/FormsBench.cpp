@@ -11,6 +11,9 @@
 #include "WindowSet.h"
 
 #include "SkinnedCheckBox.h"
+#include "SkinnedTrackBar.h"
+#include "Translucency.h"
+#include "WaylandWindows.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -176,6 +179,111 @@ BENCHMARK(BM_PickWindows)
     ->Iterations(100)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
+
+// Where the program paints the translucency level itself (Wayland), what
+// one level costs: each window painted at the new level and handed to the
+// compositor, as the compositor's next frame asks for it. The time that
+// counts is the program's CPU time: waiting for that frame costs none.
+bool paintedTranslucency(benchmark::State &state)
+{
+    if (platform::wayland::paintsTranslucency())
+        return true;
+    state.SkipWithError("only where the program paints translucency (QT_QPA_PLATFORM=wayland)");
+    return false;
+}
+
+// Counts the frames the windows draw: each update request a window gets
+// is handled by painting what changed and handing it on. A window may
+// draw without any paint event: a level change alone draws its last picture.
+class WindowPaints : public QObject {
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::UpdateRequest && watched->isWidgetType() &&
+            static_cast<QWidget *>(watched)->isWindow())
+            ++count;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+QList<QWidget *> allFiveShown()
+{
+    static bool shown = false;
+    const QList<QWidget *> windows = g_session->windows->all();
+    if (!shown) {
+        shown = true;
+        for (QWidget *window : windows)
+            forms::showWindow(window);
+        spinEventLoop(400);
+    }
+    return windows;
+}
+
+// Runs the event loop until that many windows have painted, or a while.
+void untilPainted(const WindowPaints &paints, int windows)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (paints.count < windows && clock.elapsed() < 200)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+}
+
+constexpr int kFrameMs = 17;
+
+// One tick of the fade-in: the main window at its next level.
+void BM_PaintedFadeStep(benchmark::State &state)
+{
+    if (!paintedTranslucency(state))
+        return;
+    allFiveShown();
+    forms::MainWindow *main = g_session->windows->mainWindow;
+    WindowPaints paints;
+    QCoreApplication::instance()->installEventFilter(&paints);
+    quint8 level = 100;
+    for (auto _ : state) {
+        state.PauseTiming();
+        spinEventLoop(kFrameMs);
+        level = static_cast<quint8>(level == 100 ? 105 : 100);
+        paints.count = 0;
+        state.ResumeTiming();
+
+        main->translucency()->setAlphaBlendValue(level);
+        untilPainted(paints, 1);
+    }
+    QCoreApplication::instance()->removeEventFilter(&paints);
+}
+BENCHMARK(BM_PaintedFadeStep)->Iterations(40)->Unit(benchmark::kMicrosecond);
+
+// One step of the track bar by the player, with all five windows shown:
+// each takes the level and is painted at it.
+void BM_PaintedTrackBarMove(benchmark::State &state)
+{
+    if (!paintedTranslucency(state))
+        return;
+    const QList<QWidget *> windows = allFiveShown();
+    forms::MainWindow *main = g_session->windows->mainWindow;
+    auto *slider = main->findChild<platform::SkinnedTrackBar *>(QStringLiteral("sTrackBar1"));
+    WindowPaints paints;
+    QCoreApplication::instance()->installEventFilter(&paints);
+    int position = 200;
+    for (auto _ : state) {
+        state.PauseTiming();
+        spinEventLoop(kFrameMs);
+        position = position == 200 ? 201 : 200;
+        paints.count = 0;
+        state.ResumeTiming();
+
+        slider->setPosition(position);
+        main->onOpacityChanged();
+        untilPainted(paints, static_cast<int>(windows.size()));
+    }
+    QCoreApplication::instance()->removeEventFilter(&paints);
+    state.counters["windows painted"] = paints.count;
+}
+BENCHMARK(BM_PaintedTrackBarMove)->Iterations(40)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -16,6 +16,8 @@ VORNAL_BUILD_PACKAGES=(
     qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev libfontconfig-dev
     qt6-translations-l10n fonts-dejavu-core fonts-liberation2
 )
+# In a Wayland session scripts/run adds Qt's plugin for it: the game runs there natively.
+VORNAL_WAYLAND_PACKAGES=(qt6-wayland)
 VORNAL_DESKTOP_PACKAGES=(
     xvfb xauth openbox xcompmgr trayer xdotool x11-utils imagemagick python3-xlib
 )

@@ -9,6 +9,7 @@
 #include "SkinManager.h"
 #include "SkinnedLabel.h"
 #include "Translucency.h"
+#include "WaylandWindows.h"
 #include "WindowPlacement.h"
 
 #include <QGuiApplication>
@@ -25,7 +26,7 @@ AboutWindow::AboutWindow()
 {
     setObjectName(QStringLiteral("AboutBox"));
     setWindowTitle(QStringLiteral("О программе"));
-    setFixedSize(221, 168);
+    platform::wayland::setDesignedSize(this, {221, 168});
 
     const QFont labelFont = platform::fonts::arialUnicode(12);
     QPalette labelPalette = palette();

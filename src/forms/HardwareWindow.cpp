@@ -12,6 +12,7 @@
 #include "SkinnedLabel.h"
 #include "Strings.h"
 #include "Translucency.h"
+#include "WaylandWindows.h"
 #include "WindowPlacement.h"
 
 namespace vornal::forms {
@@ -46,7 +47,7 @@ HardwareWindow::HardwareWindow(Game &game, HardwareSet set, const char *objectNa
     setObjectName(QLatin1String(objectName));
     setWindowTitle(qs(catalog::setInfo(set).windowCaption));
     setFont(platform::fonts::msSansSerif(11));
-    setFixedSize(kClientWidth, clientHeight);
+    platform::wayland::setDesignedSize(this, {kClientWidth, clientHeight});
     new platform::WindowPlacement(this, position);
 
     QWidget *previous = nullptr;

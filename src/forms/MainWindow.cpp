@@ -16,6 +16,7 @@
 #include "SkinnedLabel.h"
 #include "SkinnedTrackBar.h"
 #include "Translucency.h"
+#include "WaylandWindows.h"
 #include "TrayIcon.h"
 #include "WindowFade.h"
 #include "WindowPlacement.h"
@@ -188,8 +189,8 @@ void MainWindow::createControls()
     setTabOrder(m_resetButton, m_helpButton);
     setTabOrder(m_helpButton, m_opacitySlider);
 
-    // Fixed size: the client area plus the menu bar, nothing to resize or maximise.
-    setFixedSize(kClientWidth, kClientHeight + m_menuBar->sizeHint().height());
+    // The client area plus the menu bar, nothing to resize or maximise.
+    platform::wayland::setDesignedSize(this, {kClientWidth, kClientHeight + m_menuBar->sizeHint().height()});
 }
 
 void MainWindow::createWindowIcon()

@@ -1,6 +1,7 @@
 #include "HintManager.h"
 
 #include "HintWindow.h"
+#include "WaylandWindows.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -140,6 +141,8 @@ void HintManager::showPending()
     if (!m_window)
         m_window = std::make_unique<HintWindow>();
     m_window->setText(text);
+    // Placed relative to the control's window, not the one with the focus.
+    wayland::setPopupOwner(m_window.get(), control);
     QScreen *screen = QGuiApplication::screenAt(m_pointer);
     if (!screen)
         screen = control->screen();

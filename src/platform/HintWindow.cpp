@@ -2,6 +2,7 @@
 
 #include "Fonts.h"
 #include "SkinManager.h"
+#include "WaylandWindows.h"
 #include "WindowSystem.h"
 
 #include <QAccessible>
@@ -144,6 +145,10 @@ void HintWindow::fadeStep()
 void HintWindow::setOpacity(qreal opacity)
 {
     m_opacity = opacity;
+    if (wayland::paintsTranslucency()) {
+        update();
+        return;
+    }
     if (!windowSystem::canBlendWindows())
         return;
     setWindowOpacity(opacity);
@@ -220,6 +225,9 @@ void HintWindow::paintEvent(QPaintEvent * /*event*/)
         m_background = background(size(), dpr);
 
     QPainter painter(this);
+    // Where the window system cannot blend, the hint fades in by itself.
+    if (wayland::paintsTranslucency())
+        painter.setOpacity(m_opacity);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.drawImage(0, 0, m_background);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);

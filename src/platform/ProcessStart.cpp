@@ -1,5 +1,7 @@
 #include "ProcessStart.h"
 
+#include <QDir>
+#include <QLibraryInfo>
 #include <QStringList>
 
 #include <cerrno>
@@ -71,6 +73,23 @@ bool reachWayland(const QString &path)
     return reached;
 }
 
+// Looked for where Qt looks, without starting Qt: a plugin that is not
+// there makes Qt abort with advice that does not fit.
+bool hasPlatformPlugin(const QString &prefix)
+{
+    QStringList folders;
+    const QChar separator = QDir::listSeparator();
+    for (const QString &path : qEnvironmentVariable("QT_QPA_PLATFORM_PLUGIN_PATH").split(separator, Qt::SkipEmptyParts))
+        folders << path;
+    for (const QString &path : qEnvironmentVariable("QT_PLUGIN_PATH").split(separator, Qt::SkipEmptyParts))
+        folders << path + QStringLiteral("/platforms");
+    folders << QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platforms");
+    for (const QString &folder : std::as_const(folders))
+        if (!QDir(folder).entryList({prefix + QStringLiteral("*.so")}, QDir::Files).isEmpty())
+            return true;
+    return false;
+}
+
 } // namespace
 
 void reopenClosedStandardStreams()
@@ -124,6 +143,8 @@ DisplayEnvironment DisplayEnvironment::fromProcess()
     e.waylandSocketSet = qEnvironmentVariableIsSet("WAYLAND_SOCKET");
     e.sessionType = qEnvironmentVariable("XDG_SESSION_TYPE");
     e.runtimeDir = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    e.xcbPlugin = hasPlatformPlugin(QStringLiteral("libqxcb"));
+    e.waylandPlugin = hasPlatformPlugin(QStringLiteral("libqwayland"));
     return e;
 }
 
@@ -194,6 +215,15 @@ QString problemLine(const DisplayEnvironment &environment, const Attempts &attem
         .arg(russian.join(QStringLiteral(", ")), english.join(QStringLiteral(", ")));
 }
 
+// A desktop answers, but Qt could not draw on it.
+QString missingPluginLine(const QStringList &plugins)
+{
+    const QString list = plugins.join(QStringLiteral(", "));
+    return QStringLiteral("vornal: нет модуля Qt для рабочего стола: %1 / Qt's platform plugin for the desktop is "
+                          "missing: %1")
+        .arg(list);
+}
+
 } // namespace
 
 DisplayChoice chooseDisplay(const DisplayEnvironment &environment, const Probe &reachX, const Probe &reachWayland)
@@ -202,22 +232,32 @@ DisplayChoice chooseDisplay(const DisplayEnvironment &environment, const Probe &
     DisplayChoice choice;
     if (attempts.leftToQt)
         return choice;
+    QStringList missingPlugins;
     if (attempts.wayland) {
         // A connection handed over by whoever started the program is there.
-        if (environment.waylandSocketSet)
-            return choice;
         const QString path = waylandSocketPath(environment);
-        if (!path.isEmpty() && reachWayland(path))
-            return choice;
+        if (environment.waylandSocketSet || (!path.isEmpty() && reachWayland(path))) {
+            if (environment.waylandPlugin) {
+                // Crisp at every scale, which Xwayland is not. A session that
+                // calls itself X11 stays Qt's to decide, as it always was.
+                if (attempts.waylandFirstByDefault && environment.sessionType != QLatin1String("x11"))
+                    choice.platform = QStringLiteral("wayland");
+                return choice;
+            }
+            missingPlugins << QStringLiteral("Wayland (qt6-wayland)");
+        }
     }
     if (attempts.x && !environment.display.isEmpty() && reachX(environment.display)) {
-        // Spares the failed Wayland attempt and the warnings it prints.
-        if (attempts.waylandFirstByDefault)
-            choice.platform = QStringLiteral("xcb");
-        return choice;
+        if (environment.xcbPlugin) {
+            // Spares the failed Wayland attempt and the warnings it prints.
+            if (attempts.waylandFirstByDefault)
+                choice.platform = QStringLiteral("xcb");
+            return choice;
+        }
+        missingPlugins << QStringLiteral("X11 (libqt6gui6)");
     }
     choice.usable = false;
-    choice.problem = problemLine(environment, attempts);
+    choice.problem = missingPlugins.isEmpty() ? problemLine(environment, attempts) : missingPluginLine(missingPlugins);
     return choice;
 }
 

@@ -33,6 +33,9 @@ struct DisplayEnvironment {
     bool waylandSocketSet = false; // WAYLAND_SOCKET, a connection handed over
     QString sessionType;           // XDG_SESSION_TYPE
     QString runtimeDir;            // XDG_RUNTIME_DIR
+    // Whether Qt's platform plugins for the two are installed.
+    bool xcbPlugin = true;
+    bool waylandPlugin = true;
 
     static DisplayEnvironment fromProcess();
 };
@@ -51,6 +54,8 @@ using Probe = std::function<bool(const QString &)>;
 
 // Tries what Qt would try, in its order, and decides before Qt does. A
 // platform the user asked for other than X11 or Wayland is left to Qt.
+// Unasked, a Wayland session that answers gets the game natively on
+// Wayland when Qt's plugin for it is there, and X11 otherwise.
 DisplayChoice chooseDisplay(const DisplayEnvironment &environment, const Probe &reachX, const Probe &reachWayland);
 // The same for this process, with real connection attempts.
 DisplayChoice chooseDisplay();

@@ -1,5 +1,6 @@
 #include "Translucency.h"
 
+#include "WaylandWindows.h"
 #include "WindowSystem.h"
 
 #include <QEvent>
@@ -14,6 +15,7 @@ Translucency::Translucency(QWidget *window, quint8 initialLevel)
     , m_level(initialLevel)
 {
     window->installEventFilter(this);
+    wayland::prepareTranslucency(window);
     apply();
 }
 
@@ -33,6 +35,10 @@ void Translucency::setAlphaBlendValue(quint8 level)
 
 void Translucency::apply()
 {
+    if (m_window && wayland::paintsTranslucency()) {
+        wayland::paintAtLevel(m_window, m_level);
+        return;
+    }
     if (!m_window || !windowSystem::canBlendWindows())
         return;
     m_window->setWindowOpacity(m_level / 255.0);

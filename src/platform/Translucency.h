@@ -14,8 +14,9 @@ inline constexpr quint8 kFadedInLevel = 240;
 
 // One 8-bit translucency level per window (0 transparent .. 255 opaque).
 // The level is kept and reported while the window is hidden and is in
-// effect whenever it is shown. Where the windowing system cannot blend
-// (no compositor, or a Wayland shell) the window simply stays opaque.
+// effect whenever it is shown. On Wayland the program paints the level
+// itself (WaylandWindows); where the windowing system cannot blend (no
+// compositor) the window simply stays opaque.
 class Translucency : public QObject {
     Q_OBJECT
 public:

@@ -1,5 +1,6 @@
 #include "TrayIcon.h"
 
+#include "WaylandWindows.h"
 #include "WindowGroup.h"
 #include "WindowSystem.h"
 
@@ -25,6 +26,11 @@ TrayIcon::TrayIcon(QWidget *mainWindow, WindowList ownedWindows, QObject *parent
     if (m_mainWindow) {
         m_group = new WindowGroup(m_mainWindow, std::move(ownedWindows));
         m_mainWindow->installEventFilter(this);
+        // Wayland tells no window of its minimise: the request is all there is.
+        wayland::onMinimiseRequested(m_mainWindow, this, [this] {
+            if (m_minimizeToTray && hostAvailable())
+                sendToTray();
+        });
     }
     watchHost();
 }

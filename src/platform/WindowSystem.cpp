@@ -1,5 +1,6 @@
 #include "WindowSystem.h"
 
+#include "WaylandWindows.h"
 #include "WindowPlacement.h"
 
 #include <QApplication>
@@ -336,6 +337,11 @@ void present(QWidget *window)
 {
     if (!window)
         return;
+    // The compositor may hide a window without a word, and stacks them itself.
+    if (wayland::isActive()) {
+        wayland::remapAndActivate(window);
+        return;
+    }
     if (window->isMinimized())
         window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
     // A window that maps now gets the focus with its map; one already

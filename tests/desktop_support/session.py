@@ -10,6 +10,7 @@ the test should it be killed outright."""
 import ctypes
 import os
 import random
+import re
 import shutil
 import signal
 import subprocess
@@ -317,26 +318,55 @@ class AccessibilityBus:
 
 
 class HeadlessWayland:
-    """A headless weston on a socket of its own in a private runtime
-    directory; XDG_RUNTIME_DIR names it inside. .up says whether it started
-    (a machine without the backend cannot), .log what it said."""
+    """A weston on a socket of its own in a private runtime directory;
+    XDG_RUNTIME_DIR names it inside. .up says whether it started (a machine
+    without the backend cannot), .log what it said.
 
-    def __init__(self, socket_name):
+    nested=True runs it in a private X desktop with its X11 backend instead
+    of the headless one, so XTEST (xdotool) drives its pointer and keyboard
+    and its picture is the X screen's. background: weston's desktop colour
+    as 0xRRGGBB, with no panel. The renderer is pixman either way, and
+    weston runs with --debug, which lets the scene graph and the
+    screenshooter be read."""
+
+    def __init__(self, socket_name, nested=False, background=None, size=(1280, 800)):
         self.socket = socket_name
+        self.nested = nested
+        self.background = background
+        self.size = size
         self.up = False
         self.log = ""
+        self.desktop = None
 
     def __enter__(self):
+        if self.nested:
+            # A margin around weston's window: the pointer leaves it there (see point_at).
+            self.desktop = PrivateDesktop(size="%dx%d" % (self.size[0] + 40, self.size[1] + 40)).__enter__()
         self.dir = tempfile.mkdtemp(prefix="vornal-wayland.")
         os.chmod(self.dir, 0o700)
         self._saved = os.environ.get("XDG_RUNTIME_DIR")
         os.environ["XDG_RUNTIME_DIR"] = self.dir
         self._log = os.path.join(self.dir, "weston.log")
+        argv = ["weston", "--socket=" + self.socket, "--idle-time=0"]
+        if self.nested or self.background is not None:
+            argv += ["--use-pixman", "--debug", "--width=%d" % self.size[0], "--height=%d" % self.size[1]]
+        argv.append("--backend=" + ("x11-backend.so" if self.nested else "headless-backend.so"))
+        if self.background is None:
+            argv.append("--no-config")
+        else:
+            ini = os.path.join(self.dir, "weston.ini")
+            with open(ini, "w") as f:
+                f.write("[core]\nidle-time=0\n[shell]\nbackground-color=0xff%06x\npanel-position=none\n"
+                        "animation=none\nclose-animation=none\nstartup-animation=none\n"
+                        % self.background)
+            argv.append("--config=" + ini)
         with open(self._log, "w") as log:
-            self.proc = subprocess.Popen(["weston", "--backend=headless-backend.so", "--socket=" + self.socket,
-                                          "--idle-time=0", "--no-config"], stdin=subprocess.DEVNULL, stdout=log,
-                                         stderr=subprocess.STDOUT, preexec_fn=_die_with_parent)
+            self.proc = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT,
+                                         preexec_fn=_die_with_parent)
         self.up = bool(wait_for(lambda: os.path.exists(os.path.join(self.dir, self.socket)), 5, 0.05))
+        # The desktop shell draws the background a moment after the socket is there.
+        if self.up and self.background is not None:
+            wait_for(lambda: any(v["role"] == "background" for v in self.views()), 5, 0.05)
         with open(self._log, errors="replace") as log:
             self.log = log.read()
         return self
@@ -348,7 +378,68 @@ class HeadlessWayland:
         else:
             os.environ["XDG_RUNTIME_DIR"] = self._saved
         shutil.rmtree(self.dir, ignore_errors=True)
+        if self.desktop:
+            self.desktop.__exit__(None, None, None)
         return False
+
+    def _client_env(self):
+        return dict(os.environ, WAYLAND_DISPLAY=self.socket)
+
+    def views(self):
+        """What weston shows, top first: dicts of role ("xdg_toplevel",
+        "xdg_popup", "background"...), title, app id, pid and the box x, y,
+        x2, y2 in output pixels (Qt's title bar included)."""
+        try:
+            text = subprocess.run(["weston-debug", "scene-graph"], env=self._client_env(), capture_output=True,
+                                  text=True, timeout=5).stdout
+        except subprocess.TimeoutExpired:
+            return []
+        views = []
+        for m in re.finditer(r"View \d+ \(role ([^,]*), PID (\d+), surface ID \d+, ([^\n]*)\n"
+                             r"\s+position: \((-?\d+), (-?\d+)\) -> \((-?\d+), (-?\d+)\)", text):
+            role, pid, label = m.group(1), int(m.group(2)), m.group(3)
+            title = re.search(r"window '([^']*)'", label)
+            app = re.search(r" of ([^,]*),", label)
+            if "background" in label:
+                role = "background"
+            x, y, x2, y2 = (int(v) for v in m.groups()[3:])
+            views.append({"role": role, "pid": pid, "title": title.group(1) if title else None,
+                          "app": app.group(1) if app else None, "x": x, "y": y, "x2": x2, "y2": y2})
+        return views
+
+    def screenshot(self, path):
+        """The whole output through weston's screenshooter, as a PNG."""
+        before = set(os.listdir(self.dir))
+        subprocess.run(["weston-screenshooter"], cwd=self.dir, env=self._client_env(), stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=20)
+        made = [n for n in set(os.listdir(self.dir)) - before if n.endswith(".png")]
+        if made:
+            shutil.move(os.path.join(self.dir, made[0]), path)
+        return bool(made)
+
+    def shown_image(self):
+        """The whole output as weston draws it afresh, as bytes r, g, b row
+        by row (None when there is no picture): unlike weston's window on the
+        X display, which it updates only where a client says it drew, this
+        shows every buffer as it is."""
+        path = os.path.join(self.dir, "pixels.png")
+        if not self.screenshot(path):
+            return None
+        width, height = self.size
+        rgb = subprocess.run(["convert", path, "-depth", "8", "rgb:-"], capture_output=True, timeout=20).stdout
+        os.unlink(path)
+        return rgb if len(rgb) == width * height * 3 else None
+
+    def point_at(self, x, y):
+        """Nested: the pointer to output pixel x, y. Weston's X11 backend
+        passes motion on relative to the last position it saw, which XTEST's
+        jumps leave behind; entering its window sets the position outright."""
+        subprocess.run(["xdotool", "mousemove", str(self.size[0] + 20), str(self.size[1] + 20)],
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=5)
+        time.sleep(0.05)
+        subprocess.run(["xdotool", "mousemove", str(x), str(y)], stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=5)
+        time.sleep(0.1)
 
 
 def on_private_desktop(flags):

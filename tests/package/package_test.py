@@ -25,7 +25,7 @@ SKIP = 77
 # Found by dpkg-shlibdeps from the binary, and the fonts named by hand.
 DEPENDS = ["libqt6widgets6", "libqt6gui6", "libqt6core6", "libqt6dbus6", "libc6", "fonts-liberation2",
            "fonts-dejavu-core"]
-RECOMMENDS = ["qt6-translations-l10n", "xdg-utils"]
+RECOMMENDS = ["qt6-translations-l10n", "xdg-utils", "qt6-wayland"]
 # Every mode: the tools it needs and the Debian packages they come in.
 TOOLS = {
     "metadata": [("desktop-file-validate", "desktop-file-utils"), ("appstreamcli", "appstream")],

@@ -59,7 +59,7 @@ void ProcessStartTest::scaleFactor()
 namespace {
 
 DisplayEnvironment environment(const QString &platform, const char *display, const char *wayland,
-                               const QString &session = {})
+                               const QString &session = {}, bool xcbPlugin = true, bool waylandPlugin = true)
 {
     DisplayEnvironment e;
     e.qpaPlatform = platform;
@@ -68,6 +68,8 @@ DisplayEnvironment environment(const QString &platform, const char *display, con
     e.waylandDisplay = QString::fromLatin1(wayland ? wayland : "");
     e.sessionType = session;
     e.runtimeDir = QStringLiteral("/run/user/1000");
+    e.xcbPlugin = xcbPlugin;
+    e.waylandPlugin = waylandPlugin;
     return e;
 }
 
@@ -84,8 +86,33 @@ void ProcessStartTest::chooseDisplay_data()
 
     const QString none;
     QTest::newRow("X11 session") << environment({}, ":0", nullptr) << true << false << true << none << none;
-    QTest::newRow("Wayland session") << environment({}, ":0", "wayland-0") << true << true << true << none << none;
-    QTest::newRow("Wayland without Xwayland") << environment({}, nullptr, "wayland-0") << false << true << true << none << none;
+    const QString wayland = QStringLiteral("wayland");
+    const QString noWaylandPlugin = QStringLiteral("vornal: нет модуля Qt для рабочего стола: Wayland (qt6-wayland) / "
+                                                   "Qt's platform plugin for the desktop is missing: Wayland "
+                                                   "(qt6-wayland)");
+    QTest::newRow("Wayland session: native")
+        << environment({}, ":0", "wayland-0") << true << true << true << wayland << none;
+    QTest::newRow("Wayland without Xwayland")
+        << environment({}, nullptr, "wayland-0") << false << true << true << wayland << none;
+    QTest::newRow("Wayland session type and socket")
+        << environment({}, ":0", nullptr, QStringLiteral("wayland")) << true << true << true << wayland << none;
+    QTest::newRow("Wayland session, no Wayland plugin: X11 without Qt's warning")
+        << environment({}, ":0", "wayland-0", {}, true, false) << true << true << true << QStringLiteral("xcb")
+        << none;
+    QTest::newRow("Wayland session, no Wayland plugin, no X11")
+        << environment({}, nullptr, "wayland-0", {}, true, false) << false << true << false << none
+        << noWaylandPlugin;
+    QTest::newRow("wayland asked for, no Wayland plugin")
+        << environment(wayland, ":0", "wayland-0", {}, true, false) << true << true << false << none
+        << noWaylandPlugin;
+    QTest::newRow("X11 session, no plugin at all")
+        << environment({}, ":0", nullptr, {}, false, false) << true << false << false << none
+        << QStringLiteral("vornal: нет модуля Qt для рабочего стола: X11 (libqt6gui6) / Qt's platform plugin for "
+                          "the desktop is missing: X11 (libqt6gui6)");
+    QTest::newRow("an X11 session with a Wayland socket stays Qt's to decide")
+        << environment({}, ":0", "wayland-0", QStringLiteral("x11")) << true << true << true << none << none;
+    QTest::newRow("QT_QPA_PLATFORM wins over the Wayland session")
+        << environment(QStringLiteral("xcb"), ":0", "wayland-0") << true << true << true << none << none;
     QTest::newRow("dead Wayland, working X11: skip the Wayland attempt")
         << environment({}, ":0", "wayland-1") << true << false << true << QStringLiteral("xcb") << none;
     QTest::newRow("Wayland session type alone, working X11")

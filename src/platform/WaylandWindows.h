@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QSize>
+#include <QtGlobal>
+
+#include <functional>
+
+class QObject;
+class QWidget;
+
+// What the program does differently on a Wayland compositor, which keeps
+// positions, stacking, minimising and blending to itself and ends a client
+// that breaks its rules. Each function does nothing on any other platform,
+// so the callers need not ask.
+namespace vornal::platform::wayland {
+
+// Whether the program runs on Qt's Wayland plugin.
+bool isActive();
+
+// A window laid out for one size. Elsewhere it is fixed at that size; on
+// Wayland it is only at least that size, since a compositor may still
+// maximise it, and a window that cannot grow then breaks the protocol. The
+// layout keeps to the top left of a larger window.
+void setDesignedSize(QWidget *window, QSize size);
+
+// Calls back when the player minimises the window from its title bar. Qt
+// sends the request and reports no change of state, and the compositor
+// never says whether the window is minimised; the callback runs once the
+// request is on its way. The connection ends with context.
+void onMinimiseRequested(QWidget *window, QObject *context, std::function<void()> minimised);
+
+// Shows a window the compositor may have hidden (minimised) and asks for it
+// to be activated. A window already shown is mapped anew, since nothing
+// tells whether the compositor hides it; activation goes through
+// xdg-activation where the compositor has it.
+void remapAndActivate(QWidget *window);
+
+// A pop-up positioned relative to the owner's window, whichever window has
+// the keyboard focus. Call before each show.
+void setPopupOwner(QWidget *popup, QWidget *owner);
+
+// Translucency drawn by the program: the window gets an alpha channel
+// (call before its native window exists) and then paints its content at
+// the level given. False elsewhere, where the window system blends.
+bool paintsTranslucency();
+void prepareTranslucency(QWidget *window);
+void paintAtLevel(QWidget *window, quint8 level);
+
+} // namespace vornal::platform::wayland
