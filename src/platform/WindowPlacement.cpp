@@ -176,10 +176,17 @@ Cascade placeCascade(const QRect &first, const QRect &second, int band, const QR
         return placed;
     if (const auto clearOfIt = uncovered(placed))
         return *clearOfIt;
-    // No room for the pair around it: the windows each on their own, if that
-    // leaves it in sight.
-    if (const auto apart = uncovered({fitInto(first, area), fitInto(second, area)}))
-        return *apart;
+    // No room for the pair around it: the first on its own, the second as far
+    // on from it as fits, if that leaves it in sight and the second's rows
+    // still apart from the first's.
+    const QPoint offset = second.topLeft() - first.topLeft();
+    const QPoint firstAlone = fitInto(first, area);
+    const QPoint firstClear = firstAlone + uncover({QRect(firstAlone, first.size())}, clear, area);
+    const Cascade apart{firstClear, fitInto(QRect(firstClear + offset, second.size()), area)};
+    const bool rowsApart = apart.second.x() - apart.first.x() == offset.x() ||
+        !QRect(apart.first, first.size()).intersects(QRect(apart.second, QSize(second.width(), band)));
+    if (rowsApart && !coverAny(frames(apart), {}, clear))
+        return apart;
     return placed;
 }
 

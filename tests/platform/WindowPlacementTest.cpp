@@ -172,6 +172,9 @@ void WindowPlacementTest::cascade_data()
         << QRect(0, 0, 1280, 800) << frame << 95 << QPoint(241, 337) << QPoint(273, 433) << scoreBox;
     QTest::newRow("1.25, the score box away: together")
         << QRect(0, 0, 1280, 800) << frame << 95 << QPoint(241, 203) << QPoint(273, 433) << QRect(0, 0, 50, 50);
+    // On their own they would stack: the pair stays together over it.
+    QTest::newRow("1.5, no room for the score box")
+        << QRect(0, 0, 1065, 665) << frame << 95 << QPoint(191, 68) << QPoint(223, 298) << scoreBox;
     QTest::newRow("2, no room for the score box")
         << QRect(0, 0, 799, 499) << QSize(841, 356) << 85 << QPoint(-74, 143) << QPoint(-42, 0) << scoreBox;
     QTest::newRow("room below the score box: the pair moves down")
