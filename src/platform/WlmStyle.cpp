@@ -268,6 +268,17 @@ void WlmStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *optio
 void WlmStyle::drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
                            const QWidget *widget) const
 {
+    if (element == CE_MenuBarItem && (option->state & State_Selected) && !(option->state & State_Sunken) && widget &&
+        widget->hasFocus()) {
+        // Reached from the keyboard, the current menu shows as an open one
+        // does: the base style marks only that.
+        if (const auto *item = qstyleoption_cast<const QStyleOptionMenuItem *>(option)) {
+            QStyleOptionMenuItem current = *item;
+            current.state |= State_Sunken;
+            QProxyStyle::drawControl(element, &current, painter, widget);
+            return;
+        }
+    }
     QProxyStyle::drawControl(element, option, painter, widget);
     if (element == CE_CheckBox && showsFocusMark(option)) {
         // Around the box, where no caption can be, at any length and scale.

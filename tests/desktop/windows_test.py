@@ -21,6 +21,8 @@ import sys
 import tempfile
 import time
 
+from Xlib import X
+
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from desktop_support import (ABOUT, EXIT_BOUND, FORM2, FORM3, HELP, MAIN, Desktop, Game, Report,  # noqa: E402
                              on_private_desktop, wait_for, xdotool)
@@ -51,6 +53,8 @@ CASCADE = (32, 230)  # the second hardware window's designed offset from the fir
 SCORE_BOX = (48, 32, 137, 89)
 # Where the first row of check boxes ends, from a hardware window's client top.
 FIRST_ROW_BOTTOM = 75
+# Across the menu bar, inside "Выбрать Профессию" and "О программе".
+MENU_ITEMS = ((12, 112), (136, 196))
 
 group, program = sys.argv[1], sys.argv[2]
 on_private_desktop(DESKTOPS[group])
@@ -185,6 +189,8 @@ def cases_scale():
     if not main:
         return
     check_on_screen(MAIN, main, DESIGNED[MAIN])
+    check_menu_highlight(main)
+    report.begin("every window on a 1600x1000 screen at scale %g" % scale)
     for title in (FORM2, FORM3, ABOUT, HELP):
         win = command(main, title)
         if win:
@@ -220,6 +226,49 @@ def cases_scale():
         now = settled_frame(win)
         report.verify("%s left where the player put it" % FORM2, near(moved, now),
                       "left at %d,%d, now at %d,%d" % (moved[:2] + now[:2]))
+
+
+def menu_bar(main):
+    """The menu bar's pixels as shown: (width, height, bytes of BGRX)."""
+    x, y, w, h = desk.client(main)
+    height = h - round(CLIENT_H * scale)
+    return w, height, desk.root.get_image(x, y, w, height, X.ZPixmap, 0xFFFFFFFF).data
+
+
+def highlighted(plain, now):
+    """The menus whose place on the bar looks other than with nothing highlighted."""
+    w, h, before = plain
+    after = now[2]
+    menus = []
+    for i, (left, right) in enumerate(MENU_ITEMS):
+        x0, x1 = round(left * scale), round(right * scale)
+        rows = range(2, h - 2)
+        changed = sum(before[(y * w + x) * 4:(y * w + x) * 4 + 3] != after[(y * w + x) * 4:(y * w + x) * 4 + 3]
+                      for y in rows for x in range(x0, x1))
+        if changed > 0.4 * (x1 - x0) * len(rows):
+            menus.append(i)
+    return menus
+
+
+def check_menu_highlight(main):
+    """F10 and a lone Alt highlight the first menu in sight; the highlight
+    follows Right and Left and goes with Escape."""
+    report.begin("the menu bar's keyboard highlight (scale %g)" % scale)
+    sw, sh = desk.screen_size()
+    xdotool("mousemove", sw - 1, sh - 1)
+    focus(main)
+    time.sleep(0.3)
+    plain = menu_bar(main)
+    for first in ("F10", "alt"):
+        for key, expected in ((first, [0]), ("Right", [1]), ("Left", [0]), ("Escape", [])):
+            xdotool("key", key)
+            if wait_for(lambda: highlighted(plain, menu_bar(main)) == expected, 1.5):
+                seen = expected
+            else:
+                seen = highlighted(plain, menu_bar(main))
+            report.check("after %s%s the menus highlighted" % (first, "" if key == first else ", " + key),
+                         expected, seen)
+        report.verify("after %s and Escape the menu bar as before" % first, menu_bar(main) == plain)
 
 
 def check_apart():

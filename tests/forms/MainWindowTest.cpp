@@ -49,6 +49,35 @@ protected:
     }
 };
 
+// The share of a menu's place on the bar drawn in the highlight colour.
+double highlightedShare(QMenuBar *bar, int index)
+{
+    const QImage image = bar->grab().toImage();
+    const QRect place = bar->actionGeometry(bar->actions().at(index));
+    const QRgb highlight = bar->palette().color(QPalette::Highlight).rgb();
+    const qreal ratio = image.devicePixelRatio();
+    int hits = 0;
+    int all = 0;
+    for (int y = place.top(); y <= place.bottom(); ++y) {
+        for (int x = place.left(); x <= place.right(); ++x) {
+            ++all;
+            if (image.pixel(qFloor(x * ratio), qFloor(y * ratio)) == highlight)
+                ++hits;
+        }
+    }
+    return all ? static_cast<double>(hits) / all : 0.0;
+}
+
+// Which menu the bar shows highlighted: -1 for none.
+int highlightedMenu(QMenuBar *bar)
+{
+    for (int i = 0; i < bar->actions().size(); ++i) {
+        if (highlightedShare(bar, i) > 0.5)
+            return i;
+    }
+    return -1;
+}
+
 } // namespace
 
 class MainWindowTest : public QObject {
@@ -338,12 +367,20 @@ void MainWindowTest::menuBarByKeyboard()
         QTest::qWait(20);
     };
 
-    // The key highlights the first menu and nothing opens yet; the focus stays there.
+    // The key highlights the first menu, in sight, and nothing opens yet;
+    // the focus stays there.
+    QCOMPARE(highlightedMenu(bar), -1);
     press(key);
     QTRY_COMPARE(bar->activeAction() ? bar->activeAction()->objectName() : QString(), QString("Rjverjvg1"));
     QTest::qWait(150);
     QCOMPARE(QApplication::focusWidget(), bar);
     QVERIFY(!QApplication::activePopupWidget());
+    QCOMPARE(highlightedMenu(bar), 0);
+    // The highlight follows Right and Left.
+    press(Qt::Key_Right);
+    QTRY_COMPARE(highlightedMenu(bar), 1);
+    press(Qt::Key_Left);
+    QTRY_COMPARE(highlightedMenu(bar), 0);
 
     // Down opens it at "Писатель", Right opens that at "Обычное железо", Return picks it.
     press(Qt::Key_Down);
@@ -366,9 +403,11 @@ void MainWindowTest::menuBarByKeyboard()
     reset->setFocus(Qt::TabFocusReason);
     press(key);
     QTRY_COMPARE(QApplication::focusWidget(), bar);
+    QCOMPARE(highlightedMenu(bar), 0);
     press(Qt::Key_Escape);
     QTRY_COMPARE(QApplication::focusWidget(), reset);
     QVERIFY(!bar->activeAction());
+    QCOMPARE(highlightedMenu(bar), -1);
 
     // The same key again leaves it too.
     press(key);
