@@ -190,6 +190,7 @@ def cases_scale():
         return
     check_on_screen(MAIN, main, DESIGNED[MAIN])
     check_menu_highlight(main)
+    check_right_into_submenu(main)
     report.begin("every window on a 1600x1000 screen at scale %g" % scale)
     for title in (FORM2, FORM3, ABOUT, HELP):
         win = command(main, title)
@@ -269,6 +270,34 @@ def check_menu_highlight(main):
             report.check("after %s%s the menus highlighted" % (first, "" if key == first else ", " + key),
                          expected, seen)
         report.verify("after %s and Escape the menu bar as before" % first, menu_bar(main) == plain)
+
+
+def check_right_into_submenu(main):
+    """With the pointer resting on "Писатель" until its menu opens, Right goes
+    into that menu: Return then picks its "Обычное железо"."""
+    report.begin("Right into a menu the pointer opened (scale %g)" % scale)
+    focus(main)
+    x, y, _w, h = desk.client(main)
+    bar = h - round(CLIENT_H * scale)
+    xdotool("mousemove", x + round(60 * scale), y + bar // 2, "click", 1)
+    menus = wait_for(lambda: desk.popups(game.pid), 3)
+    if not report.verify("the pointer opens Выбрать Профессию", menus):
+        return
+    mx, my, mw, mh = desk.client(menus[0])
+    # "Писатель", the first of five entries; a few steps, as a hand moves.
+    entry = my + mh // 10
+    for step in range(8, -1, -2):
+        xdotool("mousemove", mx + mw // 2 - step, entry)
+    opened = wait_for(lambda: len(desk.popups(game.pid)) >= 2, 3)
+    if not report.verify("resting on Писатель opens its menu", opened, len(desk.popups(game.pid))):
+        xdotool("key", "Escape", "Escape")
+        return
+    xdotool("key", "--delay", 100, "Right", "Return")
+    report.verify("Right and Return pick Обычное железо: %s shows" % FORM2, shown(FORM2, 3))
+    about = desk.titled(game.pid, ABOUT)
+    report.verify("and not " + ABOUT, not (about and desk.viewable(about)))
+    if about and desk.viewable(about):
+        close_by_wm(about)
 
 
 def check_apart():

@@ -100,6 +100,8 @@ private slots:
     void tabOrder();
     void menuBarByKeyboard_data();
     void menuBarByKeyboard();
+    void rightEntersSubmenuOpenedByPointer_data();
+    void rightEntersSubmenuOpenedByPointer();
     void resetButtonShowsRunningSums();
     void fadeIn();
     void fadeOutAfterCloseAndSecondCloseIgnored();
@@ -414,6 +416,53 @@ void MainWindowTest::menuBarByKeyboard()
     QTRY_COMPARE(QApplication::focusWidget(), bar);
     press(key);
     QTRY_COMPARE(QApplication::focusWidget(), reset);
+    qApp->removeEventFilter(&bridge);
+}
+
+void MainWindowTest::rightEntersSubmenuOpenedByPointer_data()
+{
+    QTest::addColumn<bool>("screenReader");
+    QTest::newRow("no screen reader") << false;
+    QTest::newRow("screen reader") << true;
+}
+
+void MainWindowTest::rightEntersSubmenuOpenedByPointer()
+{
+    QFETCH(bool, screenReader);
+    ScreenReaderKeys bridge;
+    if (screenReader)
+        qApp->installEventFilter(&bridge);
+    mainWindow()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(mainWindow()));
+    mainWindow()->activateWindow();
+    QTRY_VERIFY(mainWindow()->isActiveWindow());
+    m_app->windows->basicWindow->hide();
+    QMenuBar *bar = mainWindow()->menuBar();
+
+    // The pointer opens "Выбрать Профессию" and rests on "Писатель" until its menu opens.
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(bar->actions().first()).center());
+    QTRY_VERIFY(qobject_cast<QMenu *>(QApplication::activePopupWidget()));
+    auto *professions = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    const QPoint onWriter = professions->actionGeometry(child<QAction>(mainWindow(), "ffff1")).center();
+    // A few steps along it: a menu takes the pointer's first moves near
+    // where it opened for no move at all.
+    for (int step = 8; step >= 0; --step)
+        QTest::mouseMove(professions, onWriter - QPoint(step, 0));
+    QTRY_VERIFY(QApplication::activePopupWidget() != professions);
+    auto *writer = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    QVERIFY(writer);
+    QVERIFY(!writer->activeAction());
+
+    // Right goes into it, at "Обычное железо", and the menu bar stays where it was.
+    QTest::keyClick(writer->windowHandle(), Qt::Key_Right);
+    QTRY_VERIFY(writer->activeAction());
+    QCOMPARE(writer->activeAction()->objectName(), QString("N5"));
+    QCOMPARE(QApplication::activePopupWidget(), writer);
+    QCOMPARE(bar->activeAction()->objectName(), QString("Rjverjvg1"));
+    QTest::keyClick(writer->windowHandle(), Qt::Key_Return);
+    QTRY_VERIFY(m_app->windows->basicWindow->isVisible());
+    QTRY_VERIFY(!QApplication::activePopupWidget());
+    QVERIFY(!m_app->windows->aboutWindow->isVisible());
     qApp->removeEventFilter(&bridge);
 }
 
