@@ -251,6 +251,17 @@ def highlighted(plain, now):
     return menus
 
 
+def check_menu_bar_line(bar):
+    """The line under the menu bar runs unbroken from end to end."""
+    w, h, data = bar
+    pixel = lambda x, y: data[(y * w + x) * 4:(y * w + x) * 4 + 3]  # noqa: E731
+    background = pixel(2, 2)
+    rows = [y for y in range(h - 6, h) if sum(pixel(x, y) != background for x in range(w)) > 0.9 * w]
+    gaps = [(x, y) for y in rows for x in range(w) if pixel(x, y) != pixel(0, y)]
+    report.verify("the line under the menu bar without gaps", rows and not gaps,
+                  "line rows %s, gaps at %s" % (rows, gaps[:8]))
+
+
 def check_menu_highlight(main):
     """F10 and a lone Alt highlight the first menu in sight; the highlight
     follows Right and Left and goes with Escape."""
@@ -260,6 +271,7 @@ def check_menu_highlight(main):
     focus(main)
     time.sleep(0.3)
     plain = menu_bar(main)
+    check_menu_bar_line(plain)
     for first in ("F10", "alt"):
         for key, expected in ((first, [0]), ("Right", [1]), ("Left", [0]), ("Escape", [])):
             xdotool("key", key)
