@@ -1,5 +1,9 @@
 #pragma once
 
+#include <QPoint>
+
+#include <optional>
+
 class QWidget;
 
 // What the windowing system under us lets a program do with its own
@@ -40,6 +44,12 @@ void toCurrentDesktop(QWidget *window);
 // An ordinary window that takes no taskbar entry of its own, across hides,
 // shows and minimising (X11: _NET_WM_STATE_SKIP_TASKBAR).
 void keepOutOfTaskbar(QWidget *window);
+
+// The frame's top-left corner in device pixels, and a move of it there, for
+// moves that must come out exact at a fractional scale, where Qt's logical
+// positions round. Only under an X11 window manager; none elsewhere.
+std::optional<QPoint> deviceFramePosition(const QWidget *window);
+void moveFrameInDevicePixels(QWidget *window, QPoint topLeft);
 
 // From the start of the program's close on, no drag and no other nested
 // event loop may start: the fade-out would wait in it until the mouse

@@ -214,6 +214,10 @@ def cases_scale():
                 report.verify("%s opens where the player left it" % FORM3, near(moved, back),
                               "left at %d,%d, opens at %d,%d" % (moved[:2] + back[:2]))
 
+    win = desk.titled(game.pid, FORM3)
+    if win and desk.viewable(win):
+        check_drags(FORM3, win)
+
     report.begin("a window pushed mostly off the screen, its title bar still in reach (scale %g)" % scale)
     win = desk.titled(game.pid, FORM2)
     if win and desk.viewable(win):
@@ -310,6 +314,29 @@ def check_right_into_submenu(main):
     report.verify("and not " + ABOUT, not (about and desk.viewable(about)))
     if about and desk.viewable(about):
         close_by_wm(about)
+
+
+def check_drags(title, win):
+    """Background drags of 60 px from places the player left the window at
+    by its title bar, any device pixel: the window moves by exactly as much
+    as the pointer, across and down."""
+    report.begin("dragging %s by its background (scale %g)" % (title, scale))
+    for n in range(5):
+        player_moves(win, 97 + 7 * n, 61 + 3 * n)
+        focus(win)
+        frame = settled_frame(win)
+        x, y, _w, _h = desk.client(win)
+        # A bare spot above the first category, a little further on each time.
+        start = (x + round((6 + 37 * n) * scale), y + round(12 * scale))
+        xdotool("mousemove", *start)
+        xdotool("mousedown", 1)
+        for step in range(1, 7):
+            xdotool("mousemove", start[0] + 10 * step, start[1] + 10 * step)
+            time.sleep(0.03)
+        xdotool("mouseup", 1)
+        after = settled_frame(win)
+        report.check("drag %d: the frame moved with the pointer" % (n + 1), (60, 60),
+                     (after[0] - frame[0], after[1] - frame[1]))
 
 
 def check_apart():
