@@ -20,9 +20,9 @@ bool canRaiseWindows();
 // so a fade of an otherwise idle window would never be seen.
 void flush();
 
-// Moves a window whose title bar's close button would lie off every screen
-// (a stored position from a larger screen) onto the screen under the
-// pointer, by the least move.
+// Moves a window whose title bar could no longer be taken hold of on any
+// screen (a stored position from a larger screen) onto the screen under
+// the pointer, by the least move.
 void keepReachable(QWidget *window);
 
 // Visible and in front where the system allows it.

@@ -78,7 +78,7 @@ void WindowPlacementTest::rule_data()
         << QRect(1500, 700, 400, 200) << false << two << kScreen << QPoint(1600, 568);
     QTest::newRow("panel at the top of the area")
         << QRect(1700, 0, 300, 200) << false << two << kScreen << QPoint(1700, 32);
-    // Moved by the player: kept while the close button is on a screen.
+    // Moved by the player: kept while 40 px of the title bar can be held on a screen.
     QTest::newRow("player: partly off, close button on screen")
         << QRect(-200, 900, 400, 300) << true << one << kScreen << QPoint(-200, 900);
     QTest::newRow("player: across two screens")
