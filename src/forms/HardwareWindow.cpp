@@ -112,6 +112,12 @@ platform::SkinnedGroupBox *HardwareWindow::groupBox(int k) const
     return m_groupBoxes[static_cast<std::size_t>(k - 1)];
 }
 
+int HardwareWindow::firstRowBottom() const
+{
+    const platform::SkinnedCheckBox *first = checkBox(1);
+    return first->mapTo(this, QPoint(0, first->height())).y();
+}
+
 void HardwareWindow::onCheckBoxToggled(int n, bool checked)
 {
     // The box has its new state already; the game follows and runs the pick.

@@ -34,6 +34,8 @@ public:
     platform::SkinnedLabel *statusLabel() const { return m_statusLabel; }
     platform::Translucency *translucency() const { return m_translucency; }
     platform::BackgroundDrag *drag() const { return m_drag; }
+    // Where the first row of check boxes ends, from the client area's top.
+    int firstRowBottom() const;
 
     // The click handler shared by all fifty boxes.
     void onCheckBoxToggled(int n, bool checked);

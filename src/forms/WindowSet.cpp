@@ -11,6 +11,7 @@
 
 #include "AccessibleWindows.h"
 #include "WindowFade.h"
+#include "WindowPlacement.h"
 #include "WindowSystem.h"
 
 #include <QEvent>
@@ -161,6 +162,7 @@ bool WindowSet::createNext()
         break;
     case Step::AdditionalWindow:
         created = additionalWindow = new AdditionalHardwareWindow(m_game);
+        placeHardwareWindows();
         break;
     case Step::AboutWindow:
         created = aboutWindow = new AboutWindow;
@@ -183,6 +185,18 @@ bool WindowSet::createNext()
         created->setWindowIcon(mainWindow->windowIcon());
     }
     return true;
+}
+
+void WindowSet::placeHardwareWindows()
+{
+    // A cascade, so that neither shows its picks through the other at
+    // another window's place; and the score stays in sight where it can.
+    auto *basic = platform::WindowPlacement::of(basicWindow);
+    auto *additional = platform::WindowPlacement::of(additionalWindow);
+    additional->cascadeFrom(basic, additionalWindow->firstRowBottom());
+    auto *scoreBox = mainWindow->findChild<QWidget *>(QStringLiteral("sGroupBox1"));
+    basic->keepClearOf(scoreBox);
+    additional->keepClearOf(scoreBox);
 }
 
 void WindowSet::complete()

@@ -61,6 +61,7 @@ private:
     friend class StartUpStages;
     // Takes the next step of the creation; false when nothing was left.
     bool createNext();
+    void placeHardwareWindows();
     // Whether the next step is one of the main window's icons.
     bool iconsPending() const { return m_next < Step::BasicWindow; }
 

@@ -4,6 +4,8 @@
 #include <QPoint>
 #include <QPointer>
 
+#include <optional>
+
 class QMouseEvent;
 class QWidget;
 
@@ -23,8 +25,8 @@ public:
     bool dragging() const { return m_dragging; }
     QPoint dragPoint() const { return {m_dragX, m_dragY}; }
 
-    void mouseDown(const QPoint &clientPos, const QPoint &globalPos);
-    void mouseMove(const QPoint &globalPos);
+    void mouseDown(const QPoint &clientPos, const QPointF &globalPos);
+    void mouseMove(const QPointF &globalPos);
     void mouseUp();
 
 protected:
@@ -36,8 +38,11 @@ private:
     bool m_dragging = false;
     int m_dragX = 0;
     int m_dragY = 0;
-    QPoint m_pressGlobal;
+    QPointF m_pressGlobal;
     QPoint m_pressWindowPos;
+    // On a scaled screen: the frame in device pixels at the press.
+    std::optional<QPoint> m_pressDeviceFrame;
+    QPoint m_lastDeviceStep;
 };
 
 } // namespace vornal::platform

@@ -2,6 +2,7 @@
 
 #include "HintWindow.h"
 #include "WaylandWindows.h"
+#include "WindowPlacement.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -140,14 +141,16 @@ void HintManager::showPending()
 
     if (!m_window)
         m_window = std::make_unique<HintWindow>();
-    m_window->setText(text);
     // Placed relative to the control's window, not the one with the focus.
     wayland::setPopupOwner(m_window.get(), control);
     QScreen *screen = QGuiApplication::screenAt(m_pointer);
     if (!screen)
         screen = control->screen();
-    const QRect area = screen ? screen->availableGeometry() : QRect(m_pointer, m_window->size());
-    m_window->popUp(placement(m_pointer, m_window->size(), area).topLeft());
+    // Never wider than the screen, whatever the scale: all of the text shows.
+    const QRect area = screen ? platform::placement::usableArea(screen) : QRect();
+    m_window->setText(text, screen ? area.width() : QWIDGETSIZE_MAX);
+    m_window->popUp(
+        placement(m_pointer, m_window->size(), screen ? area : QRect(m_pointer, m_window->size())).topLeft());
     m_showing = true;
     m_hideTimer.start(m_hintHidePause);
     emit hintShown(text);

@@ -34,10 +34,20 @@ int chromeV()
     return look().marginV + look().bevel;
 }
 
-QSize textExtent(const QString &text, const QFont &font)
+// Margins, frame and shadow across.
+int chromeWidth()
 {
-    const QRectF bounds =
-        QFontMetricsF(font).boundingRect(QRectF(0, 0, HintWindow::kMaxTextWidth, 0), kTextFlags, text);
+    return 2 * chromeH() + look().shadowOffset;
+}
+
+int wrapWidthFor(int widthLimit)
+{
+    return std::max(1, std::min(HintWindow::kMaxTextWidth, widthLimit - chromeWidth()));
+}
+
+QSize textExtent(const QString &text, const QFont &font, int wrapWidth)
+{
+    const QRectF bounds = QFontMetricsF(font).boundingRect(QRectF(0, 0, wrapWidth, 0), kTextFlags, text);
     return {static_cast<int>(std::ceil(bounds.width())), static_cast<int>(std::ceil(bounds.height()))};
 }
 
@@ -79,11 +89,12 @@ HintWindow::HintWindow()
     connect(&m_fadeTimer, &QTimer::timeout, this, &HintWindow::fadeStep);
 }
 
-void HintWindow::setText(const QString &text)
+void HintWindow::setText(const QString &text, int widthLimit)
 {
     const bool changed = text != m_text;
     m_text = text;
-    resize(sizeFor(text, font()));
+    m_wrapWidth = wrapWidthFor(widthLimit);
+    resize(sizeFor(text, font(), widthLimit));
     update();
     // Screen readers and magnifiers read the tool tip by its name.
     if (changed && isVisible() && QAccessible::isActive()) {
@@ -155,11 +166,11 @@ void HintWindow::setOpacity(qreal opacity)
     windowSystem::flush();
 }
 
-QSize HintWindow::sizeFor(const QString &text, const QFont &font)
+QSize HintWindow::sizeFor(const QString &text, const QFont &font, int widthLimit)
 {
-    const QSize extent = textExtent(text, font);
+    const QSize extent = textExtent(text, font, wrapWidthFor(widthLimit));
     const int shadow = look().shadowOffset;
-    return {extent.width() + 2 * chromeH() + shadow, extent.height() + 2 * chromeV() + shadow};
+    return {extent.width() + chromeWidth(), extent.height() + 2 * chromeV() + shadow};
 }
 
 QImage HintWindow::background(QSize size, qreal devicePixelRatio)
@@ -233,8 +244,8 @@ void HintWindow::paintEvent(QPaintEvent * /*event*/)
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
 
     // Lay the text out exactly as sizeFor measured it (same wrap width), centred in the body.
-    const QSize extent = textExtent(m_text, font());
-    const double wrapWidth = std::max(kMaxTextWidth, extent.width());
+    const QSize extent = textExtent(m_text, font(), m_wrapWidth);
+    const double wrapWidth = std::max(m_wrapWidth, extent.width());
     const double centre = chromeH() + extent.width() / 2.0;
     painter.setFont(font());
     painter.setPen(look().text);

@@ -21,8 +21,9 @@ public:
 
     HintWindow();
 
-    // Sets the text and resizes the window to fit it.
-    void setText(const QString &text);
+    // Sets the text and resizes the window to fit it, never wider than
+    // widthLimit: the text wraps at kMaxTextWidth or narrower to keep to it.
+    void setText(const QString &text, int widthLimit = QWIDGETSIZE_MAX);
     QString text() const { return m_text; }
 
     // Moves the window there and shows it, fading in from fully transparent.
@@ -32,7 +33,7 @@ public:
     qreal opacity() const { return m_opacity; }
 
     // Window size for a text: its wrapped extent, margins, frame and shadow.
-    static QSize sizeFor(const QString &text, const QFont &font);
+    static QSize sizeFor(const QString &text, const QFont &font, int widthLimit = QWIDGETSIZE_MAX);
     // Gradient, frame and shadow (no text) for a window of that size, in device pixels.
     static QImage background(QSize size, qreal devicePixelRatio);
 
@@ -47,6 +48,7 @@ private:
     void setOpacity(qreal opacity);
 
     QString m_text;
+    int m_wrapWidth = kMaxTextWidth;
     QImage m_background;
     QTimer m_fadeTimer;
     QElapsedTimer m_fadeClock;

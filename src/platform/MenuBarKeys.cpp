@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
 
@@ -93,6 +94,30 @@ bool MenuBarKeys::inMenuBarWindow(QObject *watched) const
     return static_cast<QWidget *>(watched)->window() == m_menuBar->window();
 }
 
+bool MenuBarKeys::enterOpenSubmenu(QMenu *menu, const QKeyEvent *key) const
+{
+    // A submenu the pointer opened has nothing current, and Qt hands the
+    // key on to the menu bar, which moves to the next menu instead.
+    const Qt::Key inwards = menu->isRightToLeft() ? Qt::Key_Left : Qt::Key_Right;
+    if (key->key() != inwards || key->modifiers() != Qt::NoModifier || menu->activeAction() || !m_menuBar ||
+        !qobject_cast<QMenu *>(menu->parentWidget()))
+        return false;
+    // One of this menu bar's, across the menus' own windows.
+    const QWidget *up = menu;
+    while (up && up != m_menuBar)
+        up = up->parentWidget();
+    if (!up)
+        return false;
+    const QList<QAction *> actions = menu->actions();
+    for (QAction *action : actions) {
+        if (action->isVisible() && action->isEnabled() && !action->isSeparator()) {
+            menu->setActiveAction(action);
+            return true;
+        }
+    }
+    return false;
+}
+
 bool MenuBarKeys::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
@@ -104,9 +129,11 @@ bool MenuBarKeys::eventFilter(QObject *watched, QEvent *event)
         break;
     }
     case QEvent::KeyPress: {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (auto *menu = qobject_cast<QMenu *>(watched); menu && enterOpenSubmenu(menu, key))
+            return true;
         if (m_toggling || !inMenuBarWindow(watched))
             break;
-        auto *key = static_cast<QKeyEvent *>(event);
         if (key->isAutoRepeat())
             break;
         if (isAltKey(key)) {

@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QPointer>
 
+class QKeyEvent;
+class QMenu;
 class QMenuBar;
 
 namespace vornal::platform {
@@ -10,7 +12,8 @@ namespace vornal::platform {
 // Opens a window's menu bar from the keyboard: Alt pressed and released on
 // its own, or F10, highlights the first menu; the same key again leaves the
 // menu bar. From there the arrow keys, Return and Escape work as Qt's menu
-// bar has them.
+// bar has them; Right also enters a submenu the pointer opened, as it does
+// one opened from the keyboard.
 //
 // Qt's own Alt handling is kept out of the window: while a screen reader
 // listens, the accessibility bridge holds every key back and sends it again
@@ -33,6 +36,7 @@ protected:
 
 private:
     bool inMenuBarWindow(QObject *watched) const;
+    bool enterOpenSubmenu(QMenu *menu, const QKeyEvent *key) const;
     void enter();
     void leave();
     void restoreFocus();

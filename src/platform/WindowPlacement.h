@@ -17,11 +17,18 @@ namespace vornal::platform {
 //  - A window the program placed goes to its designed place if its whole
 //    frame fits the available area of the screen it is on there. Otherwise
 //    it moves, never resizes, by the least amount that brings the frame
-//    inside; along a side longer than the area it goes to the area's left
-//    or top edge.
-//  - A window the player moved stays where it is as long as its title
-//    bar's close button is on a screen. When it is not, the window comes
-//    onto the screen under the pointer, by the same least move.
+//    inside; wider than the area, its right edge goes to the area's right
+//    edge, so the close button stays on the screen; taller, its top to the
+//    area's top.
+//  - Two windows placed as a cascade move together and keep their designed
+//    offset. Where the pair cannot keep it, the second keeps at least a band
+//    at its top (title bar and first row) clear of the first.
+//  - A window the program placed does not cover a part of another window
+//    kept clear (a score box), where the area leaves room for that; a
+//    cascade gives up its offset for that if it must.
+//  - A window the player moved stays where it is as long as some of its
+//    title bar can still be grabbed on a screen. When none can, the window
+//    comes onto the screen under the pointer, by the same least move.
 namespace placement {
 
 struct Screens {
@@ -38,8 +45,23 @@ QPoint fitInto(const QRect &frame, const QRect &area);
 // right corner. Without a title bar, one of a usual size stands for it.
 QRect closeButton(const QRect &frame, int titleBarHeight);
 
-// Whether the close button lies whole on one of the areas.
-bool reachable(const QRect &frame, int titleBarHeight, const QList<QRect> &areas);
+// Whether enough of the title bar to take hold of lies on one of the areas.
+bool grabbable(const QRect &frame, int titleBarHeight, const QList<QRect> &areas);
+
+// Where two windows of a cascade go, frames at their designed places; band:
+// the height at the top of the second to keep clear of the first; clear: a
+// part of another window to leave uncovered. Where the pair cannot leave it
+// uncovered but the windows each on their own can, they go each on their own.
+struct Cascade {
+    QPoint first;
+    QPoint second;
+};
+Cascade placeCascade(const QRect &first, const QRect &second, int band, const QRect &area,
+                     const QRect &clear = QRect());
+
+// The least shift of all the frames together that uncovers clear and keeps
+// them inside the area; none where nothing covers it or there is no room.
+QPoint uncover(const QList<QRect> &frames, const QRect &clear, const QRect &area);
 
 // The area that holds the largest part of the frame, or the one under the
 // pointer when the frame is on none.
@@ -51,6 +73,10 @@ QPoint place(const QRect &frame, int titleBarHeight, bool movedByPlayer, const S
 
 // The screens as they are now.
 Screens currentScreens();
+
+// A screen's available area, less what rounding to device pixels could push
+// a frame past.
+QRect usableArea(const QScreen *screen);
 
 } // namespace placement
 
@@ -75,6 +101,12 @@ public:
     // put it: the player (or the window manager for them) moved it.
     bool movedByPlayer() const;
 
+    // Placed as the second of a cascade after first (from now on both).
+    void cascadeFrom(WindowPlacement *first, int band);
+
+    // A part of another window this one does not cover where there is room.
+    void keepClearOf(QWidget *widget);
+
     // Applies the rule now.
     void place();
 
@@ -84,6 +116,9 @@ protected:
 private:
     // The rule, with the player's moves as last judged.
     void placeAgain();
+    // Where the program puts the window, frame size given.
+    QPoint programPlace(const QSize &frameSize, const placement::Screens &screens) const;
+    QRect designedFrame() const;
     void moveTo(QPoint topLeft);
     void watchScreen(QScreen *screen);
     void screensChanged();
@@ -91,6 +126,10 @@ private:
     QPointer<QWidget> m_window;
     QPoint m_designed;
     QPoint m_placedAt;
+    QPointer<WindowPlacement> m_cascadeFirst;
+    QPointer<WindowPlacement> m_cascadeSecond;
+    int m_cascadeBand = 0;
+    QPointer<QWidget> m_keepClear;
     bool m_movedByPlayer = false;
     bool m_awaitingFrame = false;
     bool m_replacePending = false;

@@ -487,6 +487,55 @@ bool isClosing()
     return g_closing;
 }
 
+std::optional<QPoint> deviceFramePosition(const QWidget *window)
+{
+#ifdef VORNAL_HAVE_XCB
+    xcb_connection_t *connection = x11Connection();
+    if (!connection || !window || !window->isVisible() || !window->testAttribute(Qt::WA_WState_Created))
+        return std::nullopt;
+    const xcb_window_t root = rootOf(connection);
+    if (!wmSupports(connection, root, {"_NET_MOVERESIZE_WINDOW", "_NET_FRAME_EXTENTS"}))
+        return std::nullopt;
+    const auto client = static_cast<xcb_window_t>(window->winId());
+    const std::vector<uint32_t> extents =
+        listProperty(connection, client, atom(connection, "_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL);
+    if (extents.size() != 4)
+        return std::nullopt;
+    xcb_translate_coordinates_reply_t *reply =
+        xcb_translate_coordinates_reply(connection, xcb_translate_coordinates(connection, client, root, 0, 0), nullptr);
+    if (!reply)
+        return std::nullopt;
+    const QPoint frame(reply->dst_x - static_cast<int>(extents[0]), reply->dst_y - static_cast<int>(extents[2]));
+    std::free(reply);
+    return frame;
+#else
+    Q_UNUSED(window);
+    return std::nullopt;
+#endif
+}
+
+void moveFrameInDevicePixels(QWidget *window, QPoint topLeft)
+{
+#ifdef VORNAL_HAVE_XCB
+    xcb_connection_t *connection = x11Connection();
+    if (!connection || !window)
+        return;
+    // North-west gravity: the frame's corner goes there; x and y given;
+    // from an application.
+    constexpr uint32_t kNorthWest = 1;
+    constexpr uint32_t kXAndY = (1U << 8) | (1U << 9);
+    constexpr uint32_t kFromApplication = 1U << 12;
+    sendToWindowManager(connection, rootOf(connection), static_cast<xcb_window_t>(window->winId()),
+                        atom(connection, "_NET_MOVERESIZE_WINDOW"),
+                        {kNorthWest | kXAndY | kFromApplication, static_cast<uint32_t>(topLeft.x()),
+                         static_cast<uint32_t>(topLeft.y()), 0, 0});
+    xcb_flush(connection);
+#else
+    Q_UNUSED(window);
+    Q_UNUSED(topLeft);
+#endif
+}
+
 RunningDrag::RunningDrag()
 {
     ++g_runningDrags;

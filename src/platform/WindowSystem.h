@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QList>
+#include <QPoint>
+
+#include <optional>
 
 class QWidget;
 
@@ -18,9 +21,9 @@ bool canRaiseWindows();
 // so a fade of an otherwise idle window would never be seen.
 void flush();
 
-// Moves a window whose title bar's close button would lie off every screen
-// (a stored position from a larger screen) onto the screen under the
-// pointer, by the least move.
+// Moves a window whose title bar could no longer be taken hold of on any
+// screen (a stored position from a larger screen) onto the screen under
+// the pointer, by the least move.
 void keepReachable(QWidget *window);
 
 // Visible and in front where the system allows it.
@@ -54,6 +57,12 @@ QList<QWidget *> stackingOrder(const QList<QWidget *> &windows);
 // Some window managers (icewm) copy it to their frame only the first time
 // they manage the window, not when it is mapped again.
 void renewOpacity(QWidget *window);
+
+// The frame's top-left corner in device pixels, and a move of it there, for
+// moves that must come out exact at a fractional scale, where Qt's logical
+// positions round. Only under an X11 window manager; none elsewhere.
+std::optional<QPoint> deviceFramePosition(const QWidget *window);
+void moveFrameInDevicePixels(QWidget *window, QPoint topLeft);
 
 // From the start of the program's close on, no drag and no other nested
 // event loop may start: the fade-out would wait in it until the mouse

@@ -9,6 +9,8 @@
 #include <QStyleOption>
 #include <QWidget>
 
+#include <cmath>
+
 namespace vornal::platform {
 
 namespace {
@@ -268,12 +270,55 @@ void WlmStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *optio
 void WlmStyle::drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
                            const QWidget *widget) const
 {
+    if (element == CE_MenuBarItem || element == CE_MenuBarEmptyArea) {
+        drawMenuBarPart(element, option, painter, widget);
+        return;
+    }
     QProxyStyle::drawControl(element, option, painter, widget);
     if (element == CE_CheckBox && showsFocusMark(option)) {
         // Around the box, where no caption can be, at any length and scale.
         const QRect box = subElementRect(SE_CheckBoxIndicator, option, widget);
         drawFocusMark(painter, QRectF(box).adjusted(-2, -2, 2, 2));
     }
+}
+
+void WlmStyle::drawMenuBarPart(ControlElement element, const QStyleOption *option, QPainter *painter,
+                               const QWidget *widget) const
+{
+    const auto *item = qstyleoption_cast<const QStyleOptionMenuItem *>(option);
+    if (element == CE_MenuBarItem && item && (option->state & State_Selected) && !(option->state & State_Sunken) &&
+        widget && widget->hasFocus()) {
+        // Reached from the keyboard, the current menu shows as an open one
+        // does: the base style marks only that.
+        QStyleOptionMenuItem current = *item;
+        current.state |= State_Sunken;
+        QProxyStyle::drawControl(element, &current, painter, widget);
+        return;
+    }
+    QProxyStyle::drawControl(element, option, painter, widget);
+    if (element == CE_MenuBarItem && (option->state & State_Selected) && (option->state & State_Sunken))
+        return;
+    // The base style draws the line under the bar item by item with a pen,
+    // which at a fractional scale stops short of the next item's start: the
+    // same line again, as an area that ends where the next one begins.
+    const QColor window = option->palette.window().color();
+    const QColor a = window.darker(120);
+    const QColor b = window.darker(140).lighter(140);
+    const auto merge = [](int first, int second) { return (first * 60) / 100 + (second * 40) / 100; };
+    const QColor line(merge(a.red(), b.red()), merge(a.green(), b.green()), merge(a.blue(), b.blue()));
+    // Down, the rows of device pixels the base style's pen covers.
+    const QRect &r = option->rect;
+    const QTransform toDevice = painter->deviceTransform();
+    const qreal scale = toDevice.m22();
+    if (scale <= 0)
+        return;
+    const qreal centre = toDevice.map(QPointF(0, r.bottom())).y();
+    const int firstRow = static_cast<int>(std::floor(centre - scale / 2 - 0.5)) + 1;
+    const int lastRow = static_cast<int>(std::floor(centre + scale / 2 - 0.5));
+    if (lastRow < firstRow)
+        return;
+    painter->fillRect(QRectF(r.left(), (firstRow - toDevice.dy()) / scale, r.width(), (lastRow - firstRow + 1) / scale),
+                      line);
 }
 
 void WlmStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex *option, QPainter *painter,

@@ -43,6 +43,9 @@ public:
                   QStyleHintReturn *returnData = nullptr) const override;
 
 private:
+    void drawMenuBarPart(ControlElement element, const QStyleOption *option, QPainter *painter,
+                         const QWidget *widget) const;
+
     QObject *m_keyboardCues = nullptr;
 };
 

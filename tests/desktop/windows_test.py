@@ -1,9 +1,10 @@
 #!/usr/bin/python3
 """The game's windows on a real X desktop, checked from outside: on screen
-at every scale, one taskbar button and the program's icon everywhere, the
-Help window never stranded, restores onto the virtual desktop the player is
-on, screens that shrink and a monitor unplugged while the game runs, and a
-press held on a status line during the fade-out.
+at every scale, the hardware windows apart and every close button in reach,
+every hint whole on the screen, one taskbar button and the program's icon
+everywhere, the Help window never stranded, restores onto the virtual
+desktop the player is on, screens that shrink and a monitor unplugged while
+the game runs, and a press held on a status line during the fade-out.
 
     windows_test.py GROUP PROGRAM
 
@@ -20,6 +21,8 @@ import sys
 import tempfile
 import time
 
+from Xlib import X
+
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from desktop_support import (ABOUT, EXIT_BOUND, FORM2, FORM3, HELP, MAIN, Desktop, Game, Report,  # noqa: E402
                              on_private_desktop, wait_for, xdotool)
@@ -29,6 +32,11 @@ DESKTOPS = {
     "scale-1.25": ["--wm", "--size", "1600x1000"],
     "scale-1.5": ["--wm", "--size", "1600x1000"],
     "scale-2": ["--wm", "--size", "1600x1000"],
+    "hints-1": ["--wm", "--size", "1600x1000"],
+    "hints-1.25": ["--wm", "--size", "1600x1000"],
+    "hints-1.5": ["--wm", "--size", "1600x1000"],
+    "hints-2": ["--wm", "--size", "1600x1000"],
+    "hints-narrow": ["--wm", "--size", "800x600"],
     "help": ["--full"],
     "desktops": ["--full"],
     "shrink-wm": ["--full", "--size", "1600x1000"],
@@ -40,6 +48,13 @@ DESKTOPS = {
 # The designed outer top-left corners, at 96 dpi.
 DESIGNED = {MAIN: (488, 150), FORM2: (241, 337), FORM3: (273, 567), HELP: (244, 376)}
 CLIENT_H = 377  # the main window's client area, under its menu bar
+CASCADE = (32, 230)  # the second hardware window's designed offset from the first
+# The score box in the main window's client area, under its menu bar.
+SCORE_BOX = (48, 32, 137, 89)
+# Where the first row of check boxes ends, from a hardware window's client top.
+FIRST_ROW_BOTTOM = 75
+# Across the menu bar, inside "Выбрать Профессию" and "О программе".
+MENU_ITEMS = ((12, 112), (136, 196))
 
 group, program = sys.argv[1], sys.argv[2]
 on_private_desktop(DESKTOPS[group])
@@ -47,7 +62,7 @@ on_private_desktop(DESKTOPS[group])
 report = Report()
 desk = Desktop()
 tmp = tempfile.mkdtemp(prefix="vornal-windows.")
-scale = float(group.split("-")[1]) if group.startswith("scale-") else 1.0
+scale = float(group.split("-")[1]) if group.startswith(("scale-", "hints-")) and group[-1].isdigit() else 1.0
 game = None
 
 
@@ -122,10 +137,12 @@ def inside(frame, area):
 
 
 def on_screen(frame, screen):
-    """Wholly inside, or along a side longer than the screen at its start."""
+    """Wholly inside; wider than the screen, its right edge (the close button)
+    on the screen and its left beyond the screen's; taller, its top at the
+    screen's."""
     x, y, w, h = frame
     sw, sh = screen
-    return (x == 0 if w > sw else 0 <= x <= sw - w) and (y == 0 if h > sh else 0 <= y <= sh - h)
+    return (x <= 0 and x + w <= sw if w > sw else 0 <= x <= sw - w) and (y == 0 if h > sh else 0 <= y <= sh - h)
 
 
 def check_on_screen(title, win, designed=None):
@@ -139,8 +156,8 @@ def check_on_screen(title, win, designed=None):
         report.verify("%s wholly on the %dx%d screen" % (title, sw, sh), inside(frame, (0, 0, sw, sh)),
                       "frame %dx%d at %d,%d" % (w, h, x, y))
     else:
-        report.check("%s, larger than the screen, at its top-left corner" % title,
-                     (0 if w > sw else x, 0 if h > sh else y), (x, y))
+        report.verify("%s, larger than the screen, has its close button on it" % title, on_screen(frame, (sw, sh)),
+                      "frame %dx%d at %d,%d" % (w, h, x, y))
     if designed:
         dx, dy = round(designed[0] * scale), round(designed[1] * scale)
         if dx + w <= sw and dy + h <= sh:
@@ -172,10 +189,16 @@ def cases_scale():
     if not main:
         return
     check_on_screen(MAIN, main, DESIGNED[MAIN])
+    check_menu_highlight(main)
+    check_right_into_submenu(main)
+    report.begin("every window on a 1600x1000 screen at scale %g" % scale)
     for title in (FORM2, FORM3, ABOUT, HELP):
         win = command(main, title)
         if win:
             check_on_screen(title, win, DESIGNED.get(title))
+
+    check_apart()
+    check_score_box(main)
 
     report.begin("a window the player moved stays there (scale %g)" % scale)
     win = desk.titled(game.pid, FORM3)
@@ -190,6 +213,225 @@ def cases_scale():
                 back = settled_frame(again)
                 report.verify("%s opens where the player left it" % FORM3, near(moved, back),
                               "left at %d,%d, opens at %d,%d" % (moved[:2] + back[:2]))
+
+    win = desk.titled(game.pid, FORM3)
+    if win and desk.viewable(win):
+        check_drags(FORM3, win)
+
+    report.begin("a window pushed mostly off the screen, its title bar still in reach (scale %g)" % scale)
+    win = desk.titled(game.pid, FORM2)
+    if win and desk.viewable(win):
+        sw, _sh = desk.screen_size()
+        # 82 px at 1x: the close button off the screen, the title bar's left end on it.
+        player_moves(win, sw - round(82 * scale), 340)
+        moved = settled_frame(win)
+        # Its command again: the window is already shown, so it only comes to the front.
+        command(main, FORM2)
+        time.sleep(0.5)
+        now = settled_frame(win)
+        report.verify("%s left where the player put it" % FORM2, near(moved, now),
+                      "left at %d,%d, now at %d,%d" % (moved[:2] + now[:2]))
+
+
+def menu_bar(main):
+    """The menu bar's pixels as shown: (width, height, bytes of BGRX)."""
+    x, y, w, h = desk.client(main)
+    height = h - round(CLIENT_H * scale)
+    return w, height, desk.root.get_image(x, y, w, height, X.ZPixmap, 0xFFFFFFFF).data
+
+
+def highlighted(plain, now):
+    """The menus whose place on the bar looks other than with nothing highlighted."""
+    w, h, before = plain
+    after = now[2]
+    menus = []
+    for i, (left, right) in enumerate(MENU_ITEMS):
+        x0, x1 = round(left * scale), round(right * scale)
+        rows = range(2, h - 2)
+        changed = sum(before[(y * w + x) * 4:(y * w + x) * 4 + 3] != after[(y * w + x) * 4:(y * w + x) * 4 + 3]
+                      for y in rows for x in range(x0, x1))
+        if changed > 0.4 * (x1 - x0) * len(rows):
+            menus.append(i)
+    return menus
+
+
+def check_menu_bar_line(bar):
+    """The line under the menu bar runs unbroken from end to end."""
+    w, h, data = bar
+    pixel = lambda x, y: data[(y * w + x) * 4:(y * w + x) * 4 + 3]  # noqa: E731
+    background = pixel(2, 2)
+    rows = [y for y in range(h - 6, h) if sum(pixel(x, y) != background for x in range(w)) > 0.9 * w]
+    gaps = [(x, y) for y in rows for x in range(w) if pixel(x, y) != pixel(0, y)]
+    report.verify("the line under the menu bar without gaps", rows and not gaps,
+                  "line rows %s, gaps at %s" % (rows, gaps[:8]))
+
+
+def check_menu_highlight(main):
+    """F10 and a lone Alt highlight the first menu in sight; the highlight
+    follows Right and Left and goes with Escape."""
+    report.begin("the menu bar's keyboard highlight (scale %g)" % scale)
+    sw, sh = desk.screen_size()
+    xdotool("mousemove", sw - 1, sh - 1)
+    focus(main)
+    time.sleep(0.3)
+    plain = menu_bar(main)
+    check_menu_bar_line(plain)
+    for first in ("F10", "alt"):
+        for key, expected in ((first, [0]), ("Right", [1]), ("Left", [0]), ("Escape", [])):
+            xdotool("key", key)
+            if wait_for(lambda: highlighted(plain, menu_bar(main)) == expected, 1.5):
+                seen = expected
+            else:
+                seen = highlighted(plain, menu_bar(main))
+            report.check("after %s%s the menus highlighted" % (first, "" if key == first else ", " + key),
+                         expected, seen)
+        report.verify("after %s and Escape the menu bar as before" % first, menu_bar(main) == plain)
+
+
+def check_right_into_submenu(main):
+    """With the pointer resting on "Писатель" until its menu opens, Right goes
+    into that menu: Return then picks its "Обычное железо"."""
+    report.begin("Right into a menu the pointer opened (scale %g)" % scale)
+    focus(main)
+    x, y, _w, h = desk.client(main)
+    bar = h - round(CLIENT_H * scale)
+    xdotool("mousemove", x + round(60 * scale), y + bar // 2, "click", 1)
+    menus = wait_for(lambda: desk.popups(game.pid), 3)
+    if not report.verify("the pointer opens Выбрать Профессию", menus):
+        return
+    mx, my, mw, mh = desk.client(menus[0])
+    # "Писатель", the first of five entries; a few steps, as a hand moves.
+    entry = my + mh // 10
+    for step in range(8, -1, -2):
+        xdotool("mousemove", mx + mw // 2 - step, entry)
+    opened = wait_for(lambda: len(desk.popups(game.pid)) >= 2, 3)
+    if not report.verify("resting on Писатель opens its menu", opened, len(desk.popups(game.pid))):
+        xdotool("key", "Escape", "Escape")
+        return
+    xdotool("key", "--delay", 100, "Right", "Return")
+    report.verify("Right and Return pick Обычное железо: %s shows" % FORM2, shown(FORM2, 3))
+    about = desk.titled(game.pid, ABOUT)
+    report.verify("and not " + ABOUT, not (about and desk.viewable(about)))
+    if about and desk.viewable(about):
+        close_by_wm(about)
+
+
+def check_drags(title, win):
+    """Background drags of 60 px from places the player left the window at
+    by its title bar, any device pixel: the window moves by exactly as much
+    as the pointer, across and down."""
+    report.begin("dragging %s by its background (scale %g)" % (title, scale))
+    for n in range(5):
+        player_moves(win, 97 + 7 * n, 61 + 3 * n)
+        focus(win)
+        frame = settled_frame(win)
+        x, y, _w, _h = desk.client(win)
+        # A bare spot above the first category, a little further on each time.
+        start = (x + round((6 + 37 * n) * scale), y + round(12 * scale))
+        xdotool("mousemove", *start)
+        xdotool("mousedown", 1)
+        for step in range(1, 7):
+            xdotool("mousemove", start[0] + 10 * step, start[1] + 10 * step)
+            time.sleep(0.03)
+        xdotool("mouseup", 1)
+        after = settled_frame(win)
+        report.check("drag %d: the frame moved with the pointer" % (n + 1), (60, 60),
+                     (after[0] - frame[0], after[1] - frame[1]))
+
+
+def check_apart():
+    """The hardware windows never stacked: the designed offset; or the
+    second's title bar and first row clear of the first; or, where the pair
+    would cover the score box, the designed offset across, which keeps the
+    rows of check boxes apart."""
+    first, second = desk.titled(game.pid, FORM2), desk.titled(game.pid, FORM3)
+    if not (first and second and desk.viewable(first) and desk.viewable(second)):
+        return
+    (fx, fy, fw, fh), _top = desk.frame(first)
+    (sx, sy, sw, sh), top = desk.frame(second)
+    offset = (sx - fx, sy - fy)
+    designed = (round(CASCADE[0] * scale), round(CASCADE[1] * scale))
+    band = top + round(FIRST_ROW_BOTTOM * scale)
+    band_clear = sy + band <= fy or sy >= fy + fh or sx >= fx + fw or sx + sw <= fx
+    rows_apart = abs(offset[0] - designed[0]) <= 2
+    report.verify("the hardware windows apart: their offset %s, the second's title bar and first row clear, "
+                  "or their rows apart across" % (designed,), near(offset, designed) or band_clear or rows_apart,
+                  "%s at %d,%d, %s at %d,%d" % (FORM2, fx, fy, FORM3, sx, sy))
+
+
+def check_score_box(main):
+    """At the scales whose screen leaves room for it, neither hardware window
+    covers the score box."""
+    if scale > 1.25:
+        return
+    x, y, _w, h = desk.client(main)
+    top = y + h - round(CLIENT_H * scale)
+    bx, by, bw, bh = [round(v * scale) for v in SCORE_BOX]
+    box = (x + bx, top + by, bw, bh)
+    for title in (FORM2, FORM3):
+        win = desk.titled(game.pid, title)
+        if win and desk.viewable(win):
+            (wx, wy, ww, wh), _top = desk.frame(win)
+            covers = wx < box[0] + box[2] and box[0] < wx + ww and wy < box[1] + box[3] and box[1] < wy + wh
+            report.verify("%s leaves the score box in sight" % title, not covers,
+                          "frame %dx%d at %d,%d, score box %s" % (ww, wh, wx, wy, box))
+
+
+def check_box_centre(n):
+    """Check box n of a hardware window, its indicator's centre from the
+    client's top-left, in logical pixels."""
+    column, row = (n - 1) // 10, (n - 1) % 10
+    return 16 + 168 * column + 8, 56 + 24 * row + 9
+
+
+def hint_shown():
+    tips = [w for w in desk.tooltips(game.pid) if desk.viewable(w)]
+    return tips[0] if tips else None
+
+
+def hover_hints(title, win):
+    """Every check box's hint in turn: each whole on the screen. A window
+    wider than the screen is moved, as the player would, to reach the rest."""
+    sw, sh = desk.screen_size()
+    whole = 0
+    for n in range(1, 51):
+        cx, cy = check_box_centre(n)
+        x, y, _w, _h = desk.client(win)
+        px, py = x + round(cx * scale), y + round(cy * scale)
+        if not (0 <= px < sw):
+            frame = settled_frame(win)
+            player_moves(win, 0 if px < 0 else sw - frame[2], frame[1])
+            x, y, _w, _h = desk.client(win)
+            px, py = x + round(cx * scale), y + round(cy * scale)
+        focus(win)
+        # Off the boxes first, so the last hint goes and the next is new.
+        xdotool("mousemove", x + 2, y + 2)
+        wait_for(lambda: hint_shown() is None, 2)
+        xdotool("mousemove", px, py)
+        tip = wait_for(hint_shown, 3)
+        if not tip:
+            report.fail("%s item %d shows its hint" % (title, n), "a hint", "none")
+            continue
+        hx, hy, hw, hh = desk.client(tip)
+        if 0 <= hx and 0 <= hy and hx + hw <= sw and hy + hh <= sh:
+            whole += 1
+        else:
+            report.fail("%s item %d: its hint whole on the %dx%d screen" % (title, n, sw, sh),
+                        "inside the screen", "%dx%d at %d,%d" % (hw, hh, hx, hy))
+    report.log("%s: %d of 50 hints whole on the screen" % (title, whole))
+
+
+def cases_hints():
+    sw, sh = desk.screen_size()
+    main = start("hints", {"QT_SCALE_FACTOR": str(scale)},
+                 case="every hint whole on a %dx%d screen at scale %g" % (sw, sh, scale))
+    if not main:
+        return
+    for title in (FORM2, FORM3):
+        win = command(main, title)
+        if win:
+            hover_hints(title, win)
+            close_by_wm(win)
 
 
 def cases_help():
@@ -449,7 +691,7 @@ def cases_closing_press():
 
 # The cases of each group, by the group's name up to its first "-" but for
 # the groups of one word.
-CASES = {"closing-press": cases_closing_press, "monitors": cases_monitors, "scale": cases_scale,
+CASES = {"closing-press": cases_closing_press, "monitors": cases_monitors, "scale": cases_scale, "hints": cases_hints,
          "help": cases_help, "desktops": cases_desktops, "shrink": cases_shrink}
 
 try:

@@ -50,6 +50,35 @@ protected:
     }
 };
 
+// The share of a menu's place on the bar drawn in the highlight colour.
+double highlightedShare(QMenuBar *bar, int index)
+{
+    const QImage image = bar->grab().toImage();
+    const QRect place = bar->actionGeometry(bar->actions().at(index));
+    const QRgb highlight = bar->palette().color(QPalette::Highlight).rgb();
+    const qreal ratio = image.devicePixelRatio();
+    int hits = 0;
+    int all = 0;
+    for (int y = place.top(); y <= place.bottom(); ++y) {
+        for (int x = place.left(); x <= place.right(); ++x) {
+            ++all;
+            if (image.pixel(qFloor(x * ratio), qFloor(y * ratio)) == highlight)
+                ++hits;
+        }
+    }
+    return all ? static_cast<double>(hits) / all : 0.0;
+}
+
+// Which menu the bar shows highlighted: -1 for none.
+int highlightedMenu(QMenuBar *bar)
+{
+    for (int i = 0; i < bar->actions().size(); ++i) {
+        if (highlightedShare(bar, i) > 0.5)
+            return i;
+    }
+    return -1;
+}
+
 } // namespace
 
 class MainWindowTest : public QObject {
@@ -72,6 +101,8 @@ private slots:
     void tabOrder();
     void menuBarByKeyboard_data();
     void menuBarByKeyboard();
+    void rightEntersSubmenuOpenedByPointer_data();
+    void rightEntersSubmenuOpenedByPointer();
     void resetButtonShowsRunningSums();
     void fadeIn();
     void fadeOutAfterCloseAndSecondCloseIgnored();
@@ -345,12 +376,20 @@ void MainWindowTest::menuBarByKeyboard()
         QTest::qWait(20);
     };
 
-    // The key highlights the first menu and nothing opens yet; the focus stays there.
+    // The key highlights the first menu, in sight, and nothing opens yet;
+    // the focus stays there.
+    QCOMPARE(highlightedMenu(bar), -1);
     press(key);
     QTRY_COMPARE(bar->activeAction() ? bar->activeAction()->objectName() : QString(), u"Rjverjvg1"_s);
     QTest::qWait(150);
     QCOMPARE(QApplication::focusWidget(), bar);
     QVERIFY(!QApplication::activePopupWidget());
+    QCOMPARE(highlightedMenu(bar), 0);
+    // The highlight follows Right and Left.
+    press(Qt::Key_Right);
+    QTRY_COMPARE(highlightedMenu(bar), 1);
+    press(Qt::Key_Left);
+    QTRY_COMPARE(highlightedMenu(bar), 0);
 
     // Down opens it at "Писатель", Right opens that at "Обычное железо", Return picks it.
     press(Qt::Key_Down);
@@ -373,15 +412,64 @@ void MainWindowTest::menuBarByKeyboard()
     reset->setFocus(Qt::TabFocusReason);
     press(key);
     QTRY_COMPARE(QApplication::focusWidget(), bar);
+    QCOMPARE(highlightedMenu(bar), 0);
     press(Qt::Key_Escape);
     QTRY_COMPARE(QApplication::focusWidget(), reset);
     QVERIFY(!bar->activeAction());
+    QCOMPARE(highlightedMenu(bar), -1);
 
     // The same key again leaves it too.
     press(key);
     QTRY_COMPARE(QApplication::focusWidget(), bar);
     press(key);
     QTRY_COMPARE(QApplication::focusWidget(), reset);
+    qApp->removeEventFilter(&bridge);
+}
+
+void MainWindowTest::rightEntersSubmenuOpenedByPointer_data()
+{
+    QTest::addColumn<bool>("screenReader");
+    QTest::newRow("no screen reader") << false;
+    QTest::newRow("screen reader") << true;
+}
+
+void MainWindowTest::rightEntersSubmenuOpenedByPointer()
+{
+    QFETCH(bool, screenReader);
+    ScreenReaderKeys bridge;
+    if (screenReader)
+        qApp->installEventFilter(&bridge);
+    mainWindow()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(mainWindow()));
+    mainWindow()->activateWindow();
+    QTRY_VERIFY(mainWindow()->isActiveWindow());
+    m_app->windows->basicWindow->hide();
+    QMenuBar *bar = mainWindow()->menuBar();
+
+    // The pointer opens "Выбрать Профессию" and rests on "Писатель" until its menu opens.
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(bar->actions().first()).center());
+    QTRY_VERIFY(qobject_cast<QMenu *>(QApplication::activePopupWidget()));
+    auto *professions = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    const QPoint onWriter = professions->actionGeometry(child<QAction>(mainWindow(), "ffff1")).center();
+    // A few steps along it: a menu takes the pointer's first moves near
+    // where it opened for no move at all.
+    for (int step = 8; step >= 0; --step)
+        QTest::mouseMove(professions, onWriter - QPoint(step, 0));
+    QTRY_VERIFY(QApplication::activePopupWidget() != professions);
+    auto *writer = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    QVERIFY(writer);
+    QVERIFY(!writer->activeAction());
+
+    // Right goes into it, at "Обычное железо", and the menu bar stays where it was.
+    QTest::keyClick(writer->windowHandle(), Qt::Key_Right);
+    QTRY_VERIFY(writer->activeAction());
+    QCOMPARE(writer->activeAction()->objectName(), QString("N5"));
+    QCOMPARE(QApplication::activePopupWidget(), writer);
+    QCOMPARE(bar->activeAction()->objectName(), QString("Rjverjvg1"));
+    QTest::keyClick(writer->windowHandle(), Qt::Key_Return);
+    QTRY_VERIFY(m_app->windows->basicWindow->isVisible());
+    QTRY_VERIFY(!QApplication::activePopupWidget());
+    QVERIFY(!m_app->windows->aboutWindow->isVisible());
     qApp->removeEventFilter(&bridge);
 }
 

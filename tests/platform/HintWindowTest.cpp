@@ -38,6 +38,8 @@ class HintWindowTest : public QObject {
 private slots:
     void sizeFitsTheText_data();
     void sizeFitsTheText();
+    void neverWiderThanItsLimit_data();
+    void neverWiderThanItsLimit();
     void painting_data();
     void painting();
     void textIsBlackInsideTheMargins();
@@ -86,6 +88,36 @@ void HintWindowTest::sizeFitsTheText()
         // Wrapped at the last word that fits.
         QVERIFY(size.width() - kChromeWidth > HintWindow::kMaxTextWidth - 100);
     }
+}
+
+void HintWindowTest::neverWiderThanItsLimit_data()
+{
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<int>("widest");
+    // The limit is the screen's width: at 2x a 1600 px screen is 800 wide.
+    QTest::newRow("a wide screen: the usual wrap") << 2000 << HintWindow::kMaxTextWidth + kChromeWidth;
+    QTest::newRow("exactly the usual width") << HintWindow::kMaxTextWidth + kChromeWidth
+                                              << HintWindow::kMaxTextWidth + kChromeWidth;
+    QTest::newRow("2x on 1600 px") << 800 << 800;
+    QTest::newRow("narrow") << 320 << 320;
+}
+
+void HintWindowTest::neverWiderThanItsLimit()
+{
+    QFETCH(int, limit);
+    QFETCH(int, widest);
+    const QFont font = vornal::platform::fonts::segoeUi(9);
+    const QString text = QStringLiteral("ASUS Socket-AM2+ M4A78-HTPC/RC AMD780G/SB700 4xDDR2-1066 PCI-E ").repeated(3);
+    const QSize usual = HintWindow::sizeFor(text, font);
+    const QSize size = HintWindow::sizeFor(text, font, limit);
+    QVERIFY2(size.width() <= widest, qPrintable(QStringLiteral("width %1").arg(size.width())));
+    // Wrapped near the limit, on as many lines at least.
+    QVERIFY2(size.width() > widest - 150, qPrintable(QStringLiteral("width %1").arg(size.width())));
+    QVERIFY(limit >= usual.width() ? size == usual : size.height() >= usual.height());
+    // The window takes the same size.
+    HintWindow hint;
+    hint.setText(text, limit);
+    QCOMPARE(hint.size(), size);
 }
 
 void HintWindowTest::painting_data()

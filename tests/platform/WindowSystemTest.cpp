@@ -31,8 +31,9 @@ void WindowSystemTest::keepReachable_data()
         << QRect(area.right() + 10, 20, 300, 100) << QRect(area.right() + 1 - 300, 20, 300, 100);
     QTest::newRow("title bar above the screen comes down")
         << QRect(30, area.top() - 10, 200, 100) << QRect(30, area.top(), 200, 100);
-    QTest::newRow("wider than the screen sits at its left")
-        << QRect(area.right() - 5, 10, area.width() + 100, 100) << QRect(area.left(), 10, area.width() + 100, 100);
+    // Its right edge on the screen's, so its close button is on the screen.
+    QTest::newRow("wider than the screen sits at its right") << QRect(area.right() - 5, 10, area.width() + 100, 100)
+                                                             << QRect(area.left() - 100, 10, area.width() + 100, 100);
 }
 
 void WindowSystemTest::keepReachable()
