@@ -463,9 +463,9 @@ void MainWindowTest::rightEntersSubmenuOpenedByPointer()
     // Right goes into it, at "Обычное железо", and the menu bar stays where it was.
     QTest::keyClick(writer->windowHandle(), Qt::Key_Right);
     QTRY_VERIFY(writer->activeAction());
-    QCOMPARE(writer->activeAction()->objectName(), QString("N5"));
+    QCOMPARE(writer->activeAction()->objectName(), u"N5"_s);
     QCOMPARE(QApplication::activePopupWidget(), writer);
-    QCOMPARE(bar->activeAction()->objectName(), QString("Rjverjvg1"));
+    QCOMPARE(bar->activeAction()->objectName(), u"Rjverjvg1"_s);
     QTest::keyClick(writer->windowHandle(), Qt::Key_Return);
     QTRY_VERIFY(m_app->windows->basicWindow->isVisible());
     QTRY_VERIFY(!QApplication::activePopupWidget());
