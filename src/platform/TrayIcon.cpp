@@ -4,6 +4,8 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
 #include <QEvent>
 #include <QGuiApplication>
@@ -35,12 +37,32 @@ void TrayIcon::watchHost()
         if (auto *native = reinterpret_cast<QObject *>(QGuiApplication::platformNativeInterface())) // NOLINT
             connect(native, SIGNAL(systemTrayWindowChanged(QScreen *)), this, SLOT(hostChanged()));
     }
+    // Status notifiers: the watcher's comings and goings are remembered
+    // here, so a click never has to ask a bus that may not answer.
     const QDBusConnection bus = QDBusConnection::sessionBus();
-    if (bus.isConnected()) {
-        auto *watcher = new QDBusServiceWatcher(QStringLiteral("org.kde.StatusNotifierWatcher"), bus,
-                                                QDBusServiceWatcher::WatchForOwnerChange, this);
-        connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this, &TrayIcon::hostChanged);
-    }
+    if (!bus.isConnected() || !bus.interface())
+        return;
+    const QString watcherName = QStringLiteral("org.kde.StatusNotifierWatcher");
+    auto *watcher = new QDBusServiceWatcher(watcherName, bus, QDBusServiceWatcher::WatchForOwnerChange, this);
+    connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
+            [this](const QString &, const QString &, const QString &newOwner) {
+                m_statusNotifierWatcherKnown = true;
+                m_statusNotifierWatcher = !newOwner.isEmpty();
+                setIconVisible(m_visible);
+                hostChanged();
+            });
+    // Where it stands now, asked without waiting; a change seen meanwhile is newer.
+    auto *pending =
+        new QDBusPendingCallWatcher(bus.interface()->asyncCall(QStringLiteral("NameHasOwner"), watcherName), this);
+    connect(pending, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *call) {
+        const QDBusPendingReply<bool> reply = *call;
+        if (!m_statusNotifierWatcherKnown && reply.isValid()) {
+            m_statusNotifierWatcherKnown = true;
+            m_statusNotifierWatcher = reply.value();
+            setIconVisible(m_visible);
+        }
+        call->deleteLater();
+    });
 }
 
 void TrayIcon::hostChanged()
@@ -75,8 +97,7 @@ void TrayIcon::setIconVisible(bool visible)
 {
     m_visible = visible;
     // Qt's fallback icon works only on X11; elsewhere it would just warn.
-    if (!visible || QGuiApplication::platformName() == QLatin1String("xcb") || hostSendsActivations())
-        m_tray->setVisible(visible);
+    m_tray->setVisible(visible && (QGuiApplication::platformName() == QLatin1String("xcb") || hostSendsActivations()));
 }
 
 bool TrayIcon::hostAvailable() const
@@ -87,9 +108,7 @@ bool TrayIcon::hostAvailable() const
 bool TrayIcon::hostSendsActivations() const
 {
     // Qt speaks the status-notifier protocol whenever a watcher is on the bus.
-    const QDBusConnection bus = QDBusConnection::sessionBus();
-    return bus.isConnected() && bus.interface() &&
-        bus.interface()->isServiceRegistered(QStringLiteral("org.kde.StatusNotifierWatcher"));
+    return m_statusNotifierWatcher;
 }
 
 void TrayIcon::handleActivation(QSystemTrayIcon::ActivationReason reason)

@@ -82,6 +82,9 @@ private:
     bool m_visible = false;
     bool m_minimizeToTray = true;
     bool m_inTray = false;
+    // A status-notifier watcher on the session bus, as its signals tell.
+    bool m_statusNotifierWatcher = false;
+    bool m_statusNotifierWatcherKnown = false;
 };
 
 } // namespace vornal::platform

@@ -23,8 +23,8 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from desktop_support import (ABOUT, EXIT_BOUND, FORM2, FORM3, HELP, MAIN, Desktop, Game, PrivateDesktop,  # noqa: E402
-                             Report, row_and_program, wait_for, xdotool)
+from desktop_support import (ABOUT, EXIT_BOUND, FORM2, FORM3, HELP, MAIN, AccessibilityBus, Desktop, Game,  # noqa: E402
+                             PrivateDesktop, Report, SessionBus, row_and_program, wait_for, xdotool)
 from desktop_support.record import Recorder  # noqa: E402
 
 CLIENT_H = 377  # the main window's client area, under its menu bar
@@ -47,12 +47,12 @@ class Faults:
         self.expected_err = self.tolerated_err = None
 
     # --- The program ------------------------------------------------------
-    def start(self, label, env=None, unset=(), close=(), ignore=()):
+    def start(self, label, env=None, unset=(), close=(), ignore=(), bus=False):
         self.runs += 1
         self.mark = self.rec.mark()
         self.main = None
         self.game = Game(self.program, self.tmp, "%d-%s" % (self.runs, label), env=env, unset=unset,
-                         close=close, ignore=ignore)
+                         close=close, ignore=ignore, bus=bus)
         return self.game
 
     def kill(self):
@@ -744,6 +744,120 @@ def size_at_scale_1(f):
     return ref
 
 
+# --- Something the program waits on stops answering ---------------------------
+class Stopped:
+    """A process of this test's own desktop stopped with SIGSTOP while the
+    block runs, and let go on however the block ends."""
+
+    def __init__(self, pid):
+        self.pid = pid
+
+    def __enter__(self):
+        os.kill(self.pid, signal.SIGSTOP)
+        return self
+
+    def __exit__(self, *exc):
+        try:
+            os.kill(self.pid, signal.SIGCONT)
+        except OSError:
+            pass
+        return False
+
+
+def children(pid):
+    """The child processes of one this test started."""
+    found = []
+    try:
+        for task in os.listdir("/proc/%d/task" % pid):
+            with open("/proc/%d/task/%s/children" % (pid, task)) as c:
+                found += [int(n) for n in c.read().split()]
+    except OSError:
+        pass
+    return found
+
+
+def expect_ends_within(f, seconds, since, asked):
+    """A program that cannot answer the ordinary way still ends: with code 0
+    or killed by the very signal it was sent."""
+    rc = f.game.wait(max(0.1, seconds - (time.monotonic() - since)))
+    if rc is None:
+        f.report.fail("the program ends after " + asked, "exit within %d s" % seconds, "still running")
+        f.kill()
+        return
+    took = (time.monotonic() - since) * 1000
+    f.report.check("how the program ended after %s (%d ms)" % (asked, took), True, rc in (0, -signal.SIGTERM) or rc)
+
+
+def case_x_server_stopped(f):
+    f.begin("16a the X server stops answering: SIGTERM still ends the program")
+    if not f.start_shown("x-stopped"):
+        return
+    xvfb = next(p for p in f.session.procs if p.args[0] == "Xvfb")
+    with Stopped(xvfb.pid):
+        since = time.monotonic()
+        f.game.signal(signal.SIGTERM)
+        expect_ends_within(f, 5, since, "SIGTERM with the X server stopped")
+
+
+def bus_stopped_from_start(accessibility):
+    """A session bus, or the accessibility bus beside it, that takes
+    connections but never answers, from before the program starts."""
+    def term_with_stopped(f, pid, which):
+        with Stopped(pid):
+            game = f.start(which + "-bus-stopped", bus=True, env={"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"})
+            deadline = time.monotonic() + 5
+            while not handlers_installed(game, f.program) and time.monotonic() < deadline:
+                time.sleep(0.01)
+            # Long enough to be waiting on the bus, wherever it first asks.
+            time.sleep(1.5)
+            since = time.monotonic()
+            game.signal(signal.SIGTERM)
+            expect_ends_within(f, 5, since, "SIGTERM with the %s bus stopped" % which)
+
+    def case(f):
+        which = "accessibility" if accessibility else "session"
+        f.begin("16b the %s bus stopped from the start: SIGTERM still ends the program" % which)
+        with SessionBus() as bus:
+            if not accessibility:
+                term_with_stopped(f, bus.proc.pid, which)
+                return
+            with AccessibilityBus() as a11y:
+                daemons = children(a11y.proc.pid)  # the launcher's own bus daemon
+                if daemons:
+                    term_with_stopped(f, daemons[0], which)
+                else:
+                    f.report.fail("the accessibility bus has a daemon", "a child of at-spi-bus-launcher", "none")
+    return case
+
+
+def case_tray_click_bus_stopped(f):
+    """The player's way back from the X11 tray and a command after it do not
+    wait on a session bus that has stopped answering."""
+    f.begin("16c the session bus stopped while hidden in the tray: a click still brings the window back")
+    with SessionBus() as bus:
+        if not f.start_shown("tray-bus-stopped", bus=True):
+            return
+        if not f.tray_icon():
+            f.report.fail("the icon docks in the tray host", "a vornal icon in trayer", "none")
+            return
+        minimise(f)
+        f.expect_in_tray("minimise to the tray")
+        with Stopped(bus.proc.pid):
+            since = time.monotonic()
+            f.double_click_icon()
+            if wait_for(lambda: f.desk.viewable(f.main), 2):
+                f.report.log("ok: back from the tray in %d ms" % ((time.monotonic() - since) * 1000))
+            else:
+                f.report.fail("back from the tray with the bus stopped", "IsViewable within 2 s", f.state_of(f.main))
+            since = time.monotonic()
+            f.menu_command("Down", "Right", "Return")
+            if f.wait_shown(FORM2, 2):
+                f.report.log("ok: %s opens in %d ms" % (FORM2, (time.monotonic() - since) * 1000))
+            else:
+                f.report.fail(FORM2 + " opens with the bus stopped", "shown within 2 s", "not shown")
+        f.signal_end()
+
+
 # Values of QT_SCALE_FACTOR the program drops, by row.
 SCALES_DROPPED = [("minus_1", "-1"), ("0", "0"), ("100", "100"), ("abc", "abc"), ("9", "9"), ("blank", " ")]
 
@@ -892,6 +1006,11 @@ ROWS = [
     ("signals_handlers_first", NO_TRAY, case_handlers_first),
 ] + [
     ("signals_early_term_%dms" % round(delay * 1000), NO_TRAY, early_sigterm(delay)) for delay in (0, 0.003, 0.01)
+] + [
+    ("hang_x_server_stopped", NO_TRAY, case_x_server_stopped),
+    ("hang_session_bus_stopped", NO_TRAY, bus_stopped_from_start(accessibility=False)),
+    ("hang_accessibility_bus_stopped", NO_TRAY, bus_stopped_from_start(accessibility=True)),
+    ("hang_tray_click_bus_stopped", FULL, case_tray_click_bus_stopped),
 ] + [
     ("scale_dropped_" + row, NO_TRAY, scale_dropped(value)) for row, value in SCALES_DROPPED
 ] + [
