@@ -858,23 +858,55 @@ def case_tray_click_bus_stopped(f):
         f.signal_end()
 
 
-# Values of QT_SCALE_FACTOR the program drops, by row.
-SCALES_DROPPED = [("minus_1", "-1"), ("0", "0"), ("100", "100"), ("abc", "abc"), ("9", "9"), ("blank", " ")]
+# Scales the program drops, by row: the variables to set, an Xft.dpi for the
+# X resources, the scale the windows then have, and the source the one line
+# on stderr names ("" for none).
+SCALES_DROPPED = [
+    ("minus_1", {"QT_SCALE_FACTOR": "-1"}, None, 1, "QT_SCALE_FACTOR"),
+    ("0", {"QT_SCALE_FACTOR": "0"}, None, 1, "QT_SCALE_FACTOR"),
+    ("100", {"QT_SCALE_FACTOR": "100"}, None, 1, "QT_SCALE_FACTOR"),
+    ("abc", {"QT_SCALE_FACTOR": "abc"}, None, 1, "QT_SCALE_FACTOR"),
+    ("9", {"QT_SCALE_FACTOR": "9"}, None, 1, "QT_SCALE_FACTOR"),
+    ("blank", {"QT_SCALE_FACTOR": " "}, None, 1, ""),
+    ("0_001", {"QT_SCALE_FACTOR": "0.001"}, None, 1, "QT_SCALE_FACTOR"),
+    ("screens_9", {"QT_SCREEN_SCALE_FACTORS": "9"}, None, 1, "QT_SCREEN_SCALE_FACTORS"),
+    ("screens_100", {"QT_SCREEN_SCALE_FACTORS": "100"}, None, 1, "QT_SCREEN_SCALE_FACTORS"),
+    ("font_dpi_10000", {"QT_FONT_DPI": "10000"}, None, 1, "QT_FONT_DPI"),
+    ("xft_dpi_10000", {}, "10000", 1, "Xft.dpi"),
+    ("xft_dpi_1", {}, "1", 1, "Xft.dpi"),
+    # Each usable alone, not together: the extra factor goes.
+    ("product_0_36", {"QT_SCALE_FACTOR": "0.6", "QT_SCREEN_SCALE_FACTORS": "0.6"}, None, 0.6, "QT_SCALE_FACTOR"),
+]
 
 
-def scale_dropped(value):
+def set_xft_dpi(value):
+    """The desktop's X resources say Xft.dpi, as a desktop's settings daemon would."""
+    subprocess.run(["xrdb", "-nocpp", "-merge"], input=("Xft.dpi: %s\n" % value).encode(), check=True)
+
+
+def scale_dropped(env, xft, scale, named):
     def case(f):
         ref = size_at_scale_1(f)
         if ref is None:
             return
-        f.begin("14 QT_SCALE_FACTOR='%s' is dropped" % value)
-        if value.strip():
-            f.expected_err = ("^vornal: QT_SCALE_FACTOR=%s .*QT_SCALE_FACTOR=%s ignored: not a positive number "
-                              "of at most 8, using scale 1$" % (re.escape(value), re.escape(value)))
-        if not f.start_shown("scale" + value, env={"QT_SCALE_FACTOR": value}):
+        what = " ".join("%s='%s'" % kv for kv in env.items()) + (" Xft.dpi: %s" % xft if xft else "")
+        f.begin("14 %s: the scale %s is used" % (what, scale))
+        if named:
+            value = env.get(named, xft)
+            f.expected_err = "^vornal: %s=%s .*%s=%s ignored: the scale must be from 0.5 to 8$" % (
+                re.escape(named), re.escape(value), re.escape(named), re.escape(value))
+        if xft:
+            set_xft_dpi(xft)
+        if not f.start_shown("scale-" + "-".join(env.values()) + (xft or ""), env=env):
             return
-        f.report.check("the main window at scale 1", ref, f.desk.client(f.main)[2:])
-        # Every window opens where the player can reach it.
+        cw, ch = f.desk.client(f.main)[2:]
+        # Qt rounds each side on its own.
+        if abs(cw - ref[0] * scale) <= 2 and abs(ch - ref[1] * scale) <= 2:
+            f.report.log("ok: the main window at scale %s: %dx%d" % (scale, cw, ch))
+        else:
+            f.report.fail("the main window at scale %s" % scale, "about %dx%d" % (ref[0] * scale, ref[1] * scale),
+                          "%dx%d" % (cw, ch))
+        # Every window opens where the player can reach it, its menu painted on the way.
         for title, keys in MENU_WINDOWS:
             f.menu_command(*keys)
             f.check_reachable(title, f.wait_shown(title))
@@ -1012,7 +1044,7 @@ ROWS = [
     ("hang_accessibility_bus_stopped", NO_TRAY, bus_stopped_from_start(accessibility=True)),
     ("hang_tray_click_bus_stopped", FULL, case_tray_click_bus_stopped),
 ] + [
-    ("scale_dropped_" + row, NO_TRAY, scale_dropped(value)) for row, value in SCALES_DROPPED
+    ("scale_dropped_" + row, NO_TRAY, scale_dropped(*rest)) for row, *rest in SCALES_DROPPED
 ] + [
     ("scale_1_5_kept", NO_TRAY, case_scale_kept),
 ] + [
