@@ -16,6 +16,7 @@ int main(int argc, char *argv[])
     namespace startup = vornal::platform::startup;
     // Before anything else opens a descriptor (see there).
     startup::reopenClosedStandardStreams();
+    startup::surviveBrokenPipes();
     // From here on a request to terminate ends the program the ordinary way.
     vornal::platform::catchTerminationSignals();
     const startup::DisplayChoice display = startup::chooseDisplay();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -180,6 +181,21 @@ std::optional<QString> readXftDpi(const QString &display)
 }
 
 } // namespace
+
+namespace {
+
+extern "C" void onBrokenPipe(int) { }
+
+} // namespace
+
+void surviveBrokenPipes()
+{
+    struct sigaction action { };
+    action.sa_handler = onBrokenPipe;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGPIPE, &action, nullptr);
+}
 
 bool isUsableScaleFactor(const QString &value)
 {

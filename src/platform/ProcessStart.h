@@ -17,6 +17,11 @@ namespace vornal::platform::startup {
 // into it.
 void reopenClosedStandardStreams();
 
+// A write into a pipe whose reader has gone (`vornal 2>&1 | true`) then
+// only fails, instead of ending the program with SIGPIPE. Programs it starts
+// get the default back, since exec resets a caught signal.
+void surviveBrokenPipes();
+
 // The scale the game can be drawn at. Below a half the windows and their
 // text are too small to use, and the style's arithmetic on one-pixel sizes
 // breaks; above 8 a window no longer fits any screen and its pixmaps take

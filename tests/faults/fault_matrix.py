@@ -47,12 +47,12 @@ class Faults:
         self.expected_err = self.tolerated_err = None
 
     # --- The program ------------------------------------------------------
-    def start(self, label, env=None, unset=(), close=(), ignore=(), bus=False):
+    def start(self, label, env=None, unset=(), close=(), ignore=(), bus=False, broken_pipe=()):
         self.runs += 1
         self.mark = self.rec.mark()
         self.main = None
         self.game = Game(self.program, self.tmp, "%d-%s" % (self.runs, label), env=env, unset=unset,
-                         close=close, ignore=ignore, bus=bus)
+                         close=close, ignore=ignore, bus=bus, broken_pipe=broken_pipe)
         return self.game
 
     def kill(self):
@@ -313,7 +313,7 @@ def make_failing_opener(directory):
     os.makedirs(directory, exist_ok=True)
     path = os.path.join(directory, "xdg-open")
     with open(path, "w") as f:
-        f.write("#!/bin/sh\nprintf '%%s\\n' \"$@\" >\"%s/asked\"\n"
+        f.write("#!/bin/sh\nprintf '%%s\\n' \"$@\" >>\"%s/asked\"\n"
                 "echo \"xdg-open: no method available for opening '$1'\" >&2\n"
                 "echo \"xdg-open: stdout noise\"\nexit 3\n" % directory)
     os.chmod(path, 0o755)
@@ -625,6 +625,46 @@ def case_link_failing_opener(f):
     else:
         f.report.fail("the link click reaches the opener", "the opener started", "not started")
     f.expect_goes_on("after the link click")
+    f.signal_end()
+
+
+def case_link_double_click(f):
+    f.begin("11c a double-click on the link starts the opener once, a click a second later again")
+    asked = make_failing_opener(os.path.join(f.tmp, "opener"))
+    if not f.start_shown("double-click-link", env={"PATH": os.path.dirname(asked)},
+                         unset=("BROWSER", "DEFAULT_BROWSER")):
+        return
+    if not f.click_link():
+        return
+
+    def runs():
+        try:
+            with open(asked) as a:
+                return len(a.read().splitlines())
+        except OSError:
+            return 0
+    wait_for(lambda: runs() >= 1, 3)
+    # The click that opened the window came first; wait out its half second.
+    time.sleep(0.7)
+    before = runs()
+    xdotool("click", "--repeat", 2, "--delay", 80, 1)
+    time.sleep(1)  # time for a second opener to show
+    f.report.check("opener runs after a double-click", 1, runs() - before)
+    xdotool("click", 1)
+    wait_for(lambda: runs() - before >= 2, 3)
+    f.report.check("opener runs after one more click a second later", 2, runs() - before)
+    f.signal_end()
+
+
+def case_broken_pipe(f):
+    """As `vornal 2>&1 | true` with no runtime directory: Qt's note about it
+    goes into a pipe nobody reads."""
+    f.begin("10b stdout and stderr a pipe with no reader, no XDG_RUNTIME_DIR")
+    if not f.start_shown("broken-pipe", unset=("XDG_RUNTIME_DIR",), broken_pipe=(1, 2)):
+        if f.game.returncode is not None and f.game.returncode < 0:
+            f.report.fail("the program runs on", "running", "killed by " + signal.Signals(-f.game.returncode).name)
+        return
+    f.expect_goes_on("with its output going nowhere")
     f.signal_end()
 
 
@@ -1033,6 +1073,8 @@ ROWS = [
 ] + [
     ("link_no_opener", NO_TRAY, case_link_no_opener),
     ("link_failing_opener", NO_TRAY, case_link_failing_opener),
+    ("link_double_click", NO_TRAY, case_link_double_click),
+    ("descriptors_broken_pipe", NO_TRAY, case_broken_pipe),
     ("signals_sighup_ignored", NO_TRAY, ignored_at_start(signal.SIGHUP, signal.SIGINT)),
     ("signals_sigint_ignored", NO_TRAY, ignored_at_start(signal.SIGINT, signal.SIGHUP)),
     ("signals_handlers_first", NO_TRAY, case_handlers_first),
