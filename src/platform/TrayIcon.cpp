@@ -2,6 +2,7 @@
 
 #include "WindowSystem.h"
 
+#include <QApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusPendingCallWatcher>
@@ -102,7 +103,38 @@ void TrayIcon::setIconVisible(bool visible)
 
 bool TrayIcon::hostAvailable() const
 {
-    return m_visible && QSystemTrayIcon::isSystemTrayAvailable();
+    return m_visible && QSystemTrayIcon::isSystemTrayAvailable() && iconReallyThere();
+}
+
+bool TrayIcon::iconReallyThere() const
+{
+    // Qt's own X11 icon is a top-level widget of this class, docked by
+    // reparenting into the host; another client may destroy it unseen.
+    const QWidgetList topLevels = QApplication::topLevelWidgets();
+    for (const QWidget *w : topLevels) {
+        if (w->inherits("QSystemTrayIconSys"))
+            return w->testAttribute(Qt::WA_WState_Created) && windowSystem::isEmbedded(w->winId());
+    }
+    return hostSendsActivations() && QDBusConnection::sessionBus().isConnected();
+}
+
+void TrayIcon::watchIconWhileHidden()
+{
+    // Neither the host's end nor a bus that drops tells the icon itself, and
+    // a destroyed window tells only the X server: a look each half second
+    // while hidden, one round trip, brings the windows back.
+    constexpr int kLookIntervalMs = 500;
+    if (!m_iconWatch) {
+        m_iconWatch = new QTimer(this);
+        m_iconWatch->setInterval(kLookIntervalMs);
+        connect(m_iconWatch, &QTimer::timeout, this, [this] {
+            if (!m_inTray)
+                m_iconWatch->stop();
+            else if (!hostAvailable())
+                showMainWindow();
+        });
+    }
+    m_iconWatch->start();
 }
 
 bool TrayIcon::hostSendsActivations() const
@@ -145,6 +177,7 @@ void TrayIcon::sendToTray()
         }
     }
     m_mainWindow->hide();
+    watchIconWhileHidden();
 }
 
 void TrayIcon::showMainWindow()
@@ -153,6 +186,8 @@ void TrayIcon::showMainWindow()
         return;
     const bool wasInTray = m_inTray;
     m_inTray = false;
+    if (m_iconWatch)
+        m_iconWatch->stop();
     if (wasInTray) {
         for (const QPointer<QWidget> &w : std::as_const(m_hiddenWithMain))
             if (w)
@@ -164,13 +199,41 @@ void TrayIcon::showMainWindow()
 
 void TrayIcon::mainWindowMinimized()
 {
-    if (!m_mainWindow || !m_mainWindow->isMinimized() || !m_minimizeToTray || !hostAvailable())
+    if (!m_mainWindow || !m_mainWindow->isMinimized() || !m_minimizeToTray)
         return;
+    if (!hostAvailable()) {
+        // An icon made a moment ago is docked by its host a moment later.
+        if (m_visible && QSystemTrayIcon::isSystemTrayAvailable())
+            awaitDock();
+        return;
+    }
     // Hide once the window system has finished minimising.
     QTimer::singleShot(0, this, [this] {
         if (m_mainWindow && m_mainWindow->isMinimized())
             sendToTray();
     });
+}
+
+void TrayIcon::awaitDock()
+{
+    constexpr int kLookIntervalMs = 50;
+    constexpr int kLooks = 60;
+    if (!m_dockWait) {
+        m_dockWait = new QTimer(this);
+        m_dockWait->setInterval(kLookIntervalMs);
+        connect(m_dockWait, &QTimer::timeout, this, [this] {
+            const bool minimised = m_mainWindow && m_mainWindow->isMinimized() && !m_inTray;
+            if (minimised && hostAvailable()) {
+                m_dockWait->stop();
+                sendToTray();
+            } else if (!minimised || ++m_dockLooks >= kLooks) {
+                // The window stays minimised the ordinary way.
+                m_dockWait->stop();
+            }
+        });
+    }
+    m_dockLooks = 0;
+    m_dockWait->start();
 }
 
 bool TrayIcon::eventFilter(QObject *watched, QEvent *event)

@@ -10,6 +10,7 @@
 #include <functional>
 
 class QMenu;
+class QTimer;
 class QWidget;
 
 namespace vornal::platform {
@@ -38,8 +39,13 @@ public:
     void setMinimizeToTray(bool on) { m_minimizeToTray = on; }
     bool minimizeToTray() const { return m_minimizeToTray; }
 
-    // Whether a notification-area host is there now.
+    // Whether a notification-area host is there now, with our icon really
+    // in it (iconReallyThere): only then may the windows hide in the tray.
     virtual bool hostAvailable() const;
+    // The icon the player would click to come back: an X11 icon window still
+    // docked in its host, or a status-notifier item while a watcher is on a
+    // bus that is still connected.
+    bool iconReallyThere() const;
     // Status-notifier hosts (D-Bus) deliver one activation per click and no
     // double-click; X11 tray hosts deliver both.
     virtual bool hostSendsActivations() const;
@@ -73,6 +79,10 @@ private slots:
 private:
     void watchHost();
     void sendToTray();
+    // While hidden: back as soon as the icon is gone, however it went.
+    void watchIconWhileHidden();
+    // Minimised while the icon is not docked yet: to the tray once it is.
+    void awaitDock();
 
     QPointer<QWidget> m_mainWindow;
     WindowList m_ownedWindows;
@@ -85,6 +95,9 @@ private:
     // A status-notifier watcher on the session bus, as its signals tell.
     bool m_statusNotifierWatcher = false;
     bool m_statusNotifierWatcherKnown = false;
+    QTimer *m_iconWatch = nullptr;
+    QTimer *m_dockWait = nullptr;
+    int m_dockLooks = 0;
 };
 
 } // namespace vornal::platform

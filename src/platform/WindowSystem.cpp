@@ -206,6 +206,28 @@ void flush()
 #endif
 }
 
+bool isEmbedded(unsigned long long windowId)
+{
+#ifdef VORNAL_HAVE_XCB
+    xcb_connection_t *connection = x11Connection();
+    if (!connection || windowId == 0)
+        return false;
+    const auto window = static_cast<xcb_window_t>(windowId);
+    // The error of a window that is gone comes back here, not as a warning of Qt's.
+    xcb_generic_error_t *error = nullptr;
+    xcb_query_tree_reply_t *tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, window), &error);
+    std::free(error);
+    if (!tree)
+        return false;
+    const bool embedded = tree->parent != XCB_NONE && tree->parent != tree->root;
+    std::free(tree);
+    return embedded;
+#else
+    Q_UNUSED(windowId);
+    return false;
+#endif
+}
+
 void keepReachable(QWidget *window)
 {
     if (!window || !canPlaceWindows())

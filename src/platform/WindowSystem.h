@@ -16,6 +16,11 @@ bool canRaiseWindows();
 // so a fade of an otherwise idle window would never be seen.
 void flush();
 
+// Whether a native window of ours still exists and lives inside another
+// program's window, as a docked X11 tray icon does; false once another
+// client has destroyed it or it is back on the root, and on other platforms.
+bool isEmbedded(unsigned long long windowId);
+
 // Moves a window whose title bar's close button would lie off every screen
 // (a stored position from a larger screen) onto the screen under the
 // pointer, by the least move.

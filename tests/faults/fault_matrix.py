@@ -483,6 +483,66 @@ def tray_host_returns(f):
     return True
 
 
+def case_tray_icon_destroyed(f):
+    f.begin("4d the icon window destroyed by another client while hidden in the tray")
+    if not f.start_shown("icon-destroyed"):
+        return
+    icon = f.tray_icon()
+    if not icon:
+        f.report.fail("the icon docks in the tray host", "a vornal icon in trayer", "none")
+        return
+    minimise(f)
+    f.expect_in_tray("minimise to the tray")
+    icon[0].destroy()
+    f.desk.d.sync()
+    f.expect_back("the icon window was destroyed", f.main)
+    f.report.check("the main window is back in the window manager's list", True,
+                   bool(wait_for(lambda: f.desk.in_client_list(f.main), 3)))
+    minimise(f)
+    f.expect_iconified_not_hidden("minimise with no icon left")
+    activate(f)
+    f.expect_back("activated again", f.main)
+    f.signal_end()
+
+
+def case_tray_bus_killed(f):
+    f.begin("4e the session bus killed while hidden in a status-notifier host")
+    # The status-notifier helpers need python3-dbus, which only this row uses.
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "desktop"))
+    import dbus
+    from sni_item import host_ready, registered_item
+    with SessionBus() as bus:
+        client = dbus.SessionBus()
+        f.session.spawn("watcher", ["status-notifier-watcher"])
+        f.session.spawn("host", ["gtk-sni-tray-standalone", "--top", "--beginning", "--size", "32"])
+        if not wait_for(lambda: host_ready(client), 15, 0.1):
+            f.report.fail("a status-notifier host registered with the watcher", "one", "none")
+            return
+        if not f.start_shown("sni-bus-killed", bus=True):
+            return
+
+        def item():
+            try:
+                return registered_item(client)
+            except dbus.DBusException:
+                return None
+        if not wait_for(item, 10, 0.1):
+            f.report.fail("the game's item registered with the watcher", "one", "none")
+            return
+        minimise(f)
+        f.expect_in_tray("minimise to the status-notifier host")
+        bus.proc.kill()
+        bus.proc.wait()
+        f.expect_back("the bus is gone", f.main)
+        f.report.check("the main window is back in the window manager's list", True,
+                       bool(wait_for(lambda: f.desk.in_client_list(f.main), 3)))
+        minimise(f)
+        f.expect_iconified_not_hidden("minimise with no bus left")
+        activate(f)
+        f.expect_back("activated again", f.main)
+        f.signal_end()
+
+
 def ended(step):
     """A step that leaves the program running, then SIGTERM ends it."""
     def case(f):
@@ -1059,6 +1119,8 @@ ROWS = [
     ("tray_host_returns", NO_TRAY, ended(tray_host_returns)),
     ("tray_minimise_in_fade_in", FULL, minimised_in_fade_in(tray=True)),
     ("tray_sigterm_while_hidden", FULL, case_sigterm_in_tray),
+    ("tray_icon_destroyed", FULL, case_tray_icon_destroyed),
+    ("tray_sni_bus_killed", WM_ONLY, case_tray_bus_killed),
 ] + [
     ("closing_" + label, NO_TRAY, closing(label.replace("_", "-"), *rest)) for label, *rest in CLOSES
 ] + [
