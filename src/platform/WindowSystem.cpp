@@ -5,7 +5,10 @@
 #include <QDrag>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QPlatformSurfaceEvent>
+#include <QPointer>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstdint>
@@ -226,6 +229,37 @@ bool isEmbedded(unsigned long long windowId)
     Q_UNUSED(windowId);
     return false;
 #endif
+}
+
+namespace {
+
+class FocusConnectionJanitor : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::PlatformSurface && watched->isWindowType() &&
+            static_cast<QPlatformSurfaceEvent *>(event)->surfaceEventType() ==
+                QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed) {
+            // The same connection Qt makes; without one this does nothing.
+            QObject::disconnect(watched, SIGNAL(focusObjectChanged(QObject *)), qApp,
+                                SLOT(_q_updateFocusObject(QObject *)));
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+void dropFocusConnectionsOfClosedWindows()
+{
+    static QPointer<FocusConnectionJanitor> janitor;
+    if (janitor || !qApp)
+        return;
+    janitor = new FocusConnectionJanitor(qApp);
+    qApp->installEventFilter(janitor);
 }
 
 void keepReachable(QWidget *window)

@@ -46,6 +46,13 @@ void toCurrentDesktop(QWidget *window);
 // shows and minimising (X11: _NET_WM_STATE_SKIP_TASKBAR).
 void keepOutOfTaskbar(QWidget *window);
 
+// Call once the application exists. Qt follows the focus window's focus
+// object through a connection it makes on each activation and drops on
+// the next; a popup menu closed while it is the focus window loses its
+// native window without that drop, so every popup left one connection
+// behind on the menu for good. This drops it as the native window goes.
+void dropFocusConnectionsOfClosedWindows();
+
 // From the start of the program's close on, no drag and no other nested
 // event loop may start: the fade-out would wait in it until the mouse
 // button is released. Setting it cancels a drag under way. The main

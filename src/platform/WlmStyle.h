@@ -2,6 +2,8 @@
 
 #include "SkinLook.h"
 
+#include <QHash>
+#include <QPalette>
 #include <QProxyStyle>
 
 namespace vornal::platform {
@@ -43,7 +45,11 @@ public:
                   QStyleHintReturn *returnData = nullptr) const override;
 
 private:
+    // One palette for each arrow colour, so the arrows' cache keys repeat.
+    const QPalette &arrowPalette(const QBrush &windowText) const;
+
     QObject *m_keyboardCues = nullptr;
+    mutable QHash<QRgb, QPalette> m_arrowPalettes;
 };
 
 } // namespace vornal::platform
