@@ -103,7 +103,10 @@ void TrayIcon::setIconVisible(bool visible)
 
 bool TrayIcon::hostAvailable() const
 {
-    return m_visible && QSystemTrayIcon::isSystemTrayAvailable() && iconReallyThere();
+    // Not QSystemTrayIcon::isSystemTrayAvailable(): where Qt speaks the
+    // status-notifier protocol, each call opens a bus connection and waits
+    // on it, and a host is there whenever our icon is.
+    return m_visible && iconReallyThere();
 }
 
 bool TrayIcon::iconReallyThere() const
@@ -203,7 +206,7 @@ void TrayIcon::mainWindowMinimized()
         return;
     if (!hostAvailable()) {
         // An icon made a moment ago is docked by its host a moment later.
-        if (m_visible && QSystemTrayIcon::isSystemTrayAvailable())
+        if (m_visible)
             awaitDock();
         return;
     }
