@@ -184,7 +184,7 @@ std::optional<QString> readXftDpi(const QString &display)
 
 namespace {
 
-extern "C" void onBrokenPipe(int) { }
+extern "C" void onBrokenPipe(int /*number*/) { }
 
 } // namespace
 
@@ -213,6 +213,40 @@ ScaleSources ScaleSources::fromProcess(const QString &xDisplay)
     return sources;
 }
 
+namespace {
+
+// Xft.dpi cannot be dropped: QT_FONT_DPI=96 overrules it.
+void overruleDpi(ScaleRepair &repair, const QString &name, const QString &value)
+{
+    repair.overrideXftDpi = true;
+    repair.lines << droppedLine(name, value);
+}
+
+// The DPI's factor and where it comes from (empty: nowhere, factor 1);
+// Xft.dpi counts only where Qt takes no QT_FONT_DPI.
+std::pair<double, QString> usableDpi(const ScaleSources &sources, ScaleRepair &repair)
+{
+    if (!sources.fontDpi.isEmpty()) {
+        bool ignored = false;
+        if (const std::optional<double> factor = dpiFactorOf(sources.fontDpi, &ignored); !factor) {
+            repair.unset << QStringLiteral("QT_FONT_DPI");
+            repair.lines << droppedLine(QStringLiteral("QT_FONT_DPI"), sources.fontDpi);
+        } else if (!ignored) {
+            return {*factor, QStringLiteral("QT_FONT_DPI")};
+        }
+    }
+    if (!sources.xftDpi.isEmpty()) {
+        bool ignored = false;
+        if (const std::optional<double> factor = dpiFactorOf(sources.xftDpi, &ignored); !factor)
+            overruleDpi(repair, QStringLiteral("Xft.dpi"), sources.xftDpi);
+        else if (!ignored)
+            return {*factor, QStringLiteral("Xft.dpi")};
+    }
+    return {1.0, QString()};
+}
+
+} // namespace
+
 ScaleRepair repairScale(const ScaleSources &sources)
 {
     ScaleRepair repair;
@@ -237,32 +271,9 @@ ScaleRepair repairScale(const ScaleSources &sources)
         else
             drop("QT_SCREEN_SCALE_FACTORS", sources.screenScaleFactors);
     }
-    // Xft.dpi counts only where Qt takes no QT_FONT_DPI, and it cannot be
-    // dropped: QT_FONT_DPI=96 overrules it.
-    const auto overruleDpi = [&](const QString &name, const QString &value) {
-        repair.overrideXftDpi = true;
-        repair.lines << droppedLine(name, value);
-    };
-    double dpi = 1.0;
-    QString dpiName;
-    if (!sources.fontDpi.isEmpty()) {
-        bool ignored = false;
-        if (const std::optional<double> factor = dpiFactorOf(sources.fontDpi, &ignored); !factor)
-            drop("QT_FONT_DPI", sources.fontDpi);
-        else if (!ignored) {
-            dpi = *factor;
-            dpiName = QStringLiteral("QT_FONT_DPI");
-        }
-    }
-    if (dpiName.isEmpty() && !sources.xftDpi.isEmpty()) {
-        bool ignored = false;
-        if (const std::optional<double> factor = dpiFactorOf(sources.xftDpi, &ignored); !factor)
-            overruleDpi(QStringLiteral("Xft.dpi"), sources.xftDpi);
-        else if (!ignored) {
-            dpi = *factor;
-            dpiName = QStringLiteral("Xft.dpi");
-        }
-    }
+    const std::pair<double, QString> dpiChoice = usableDpi(sources, repair);
+    const double dpi = dpiChoice.first;
+    const QString &dpiName = dpiChoice.second;
 
     // Together: what is left, dropped in turn while the product is unusable.
     const auto usable = [&] {
@@ -277,7 +288,7 @@ ScaleRepair repairScale(const ScaleSources &sources)
         screens = {1.0, 1.0};
     }
     if (!usable() && !dpiName.isEmpty())
-        overruleDpi(dpiName, dpiName == QLatin1String("Xft.dpi") ? sources.xftDpi : sources.fontDpi);
+        overruleDpi(repair, dpiName, dpiName == QLatin1String("Xft.dpi") ? sources.xftDpi : sources.fontDpi);
     return repair;
 }
 

@@ -78,7 +78,7 @@ extern "C" void onSignal(int number)
     errno = savedErrno;
 }
 
-extern "C" void onAnswerDeadline(int)
+extern "C" void onAnswerDeadline(int /*number*/)
 {
     const int number = g_openSignal.load();
     if (g_openSinceNs.load() != 0 && number != 0)
