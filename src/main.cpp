@@ -16,14 +16,15 @@ int main(int argc, char *argv[])
     namespace startup = vornal::platform::startup;
     // Before anything else opens a descriptor (see there).
     startup::reopenClosedStandardStreams();
+    startup::surviveBrokenPipes();
     // From here on a request to terminate ends the program the ordinary way.
     vornal::platform::catchTerminationSignals();
-    startup::dropUnusableScaleFactor();
     const startup::DisplayChoice display = startup::chooseDisplay();
     if (!display.usable) {
         std::fprintf(stderr, "%s\n", display.problem.toUtf8().constData());
         return 1;
     }
+    startup::dropUnusableScale(display.xDisplay);
 
     // The attributes Qt reads while it starts; the font configuration is
     // read meanwhile, overlapping the slowest part of the first frame.

@@ -1,6 +1,7 @@
 #include "ApplicationStart.h"
 
 #include "Version.h"
+#include "WindowSystem.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -42,6 +43,7 @@ void ApplicationStart::setUpApplication()
     // The main window ends the program itself, after its fade-out; hiding it
     // in the tray or closing the last other window must not.
     QApplication::setQuitOnLastWindowClosed(false);
+    platform::windowSystem::dropFocusConnectionsOfClosedWindows();
     QApplication::setFont(platform::fonts::msSansSerif(11));
     m_fontConfiguration.wait();
     g_applicationSetUp = true;

@@ -136,6 +136,12 @@ void LinkLabel::openDestination()
     const QString scheme = url.scheme().toLower();
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
         return;
+    // A double-click is two clicks to Qt but one request to the player:
+    // a second browser window would answer it.
+    constexpr qint64 kSameActivationMs = 500;
+    if (m_sinceOpened.isValid() && m_sinceOpened.elapsed() < kSameActivationMs)
+        return;
+    m_sinceOpened.start();
     if (m_opener)
         m_opener(url);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QLabel>
 
 #include <functional>
@@ -43,6 +44,7 @@ private:
     QString m_destination;
     Opener m_opener;
     bool m_pressed = false;
+    QElapsedTimer m_sinceOpened;
 };
 
 } // namespace vornal::forms

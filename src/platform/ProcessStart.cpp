@@ -4,13 +4,18 @@
 #include <QLibraryInfo>
 #include <QStringList>
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <utility>
 
 #ifdef VORNAL_HAVE_XCB
 #include <xcb/xcb.h>
@@ -106,31 +111,215 @@ void reopenClosedStandardStreams()
     }
 }
 
-bool isUsableScaleFactor(const QString &value)
+namespace {
+
+// Read the way Qt reads each: a number, or a list of them; a value Qt would
+// skip (not a number, not positive) leaves the factor at 1 for Qt but is
+// still no scale the player asked for in a usable way.
+std::optional<double> scaleFactorOf(const QString &value)
 {
     bool ok = false;
     const double factor = value.toDouble(&ok);
-    return ok && factor > 0 && factor <= 8;
+    if (!ok || !(factor >= kSmallestScale && factor <= kLargestScale))
+        return std::nullopt;
+    return factor;
 }
 
-void dropUnusableScaleFactor()
+// The smallest and largest factor of the list; nullopt when one is unusable.
+std::optional<std::pair<double, double>> screenFactorsOf(const QString &value)
 {
-    static const char kName[] = "QT_SCALE_FACTOR";
-    if (!qEnvironmentVariableIsSet(kName))
-        return;
-    const QString value = qEnvironmentVariable(kName);
-    const bool blank = value.trimmed().isEmpty();
-    if (!blank && isUsableScaleFactor(value))
-        return;
-    qunsetenv(kName);
-    // A blank value means nothing was asked for: nothing to say.
-    if (blank)
-        return;
+    std::pair<double, double> range{kLargestScale, kSmallestScale};
+    bool any = false;
+    for (const QString &entry : value.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const std::optional<double> factor = scaleFactorOf(entry.section(QLatin1Char('='), -1));
+        if (!factor)
+            return std::nullopt;
+        range = {std::min(range.first, *factor), std::max(range.second, *factor)};
+        any = true;
+    }
+    if (!any)
+        return std::nullopt;
+    return range;
+}
+
+// A DPI as a scale factor; Qt ignores a value that is no positive whole number.
+std::optional<double> dpiFactorOf(const QString &value, bool *ignoredByQt)
+{
+    bool ok = false;
+    const int dpi = value.trimmed().toInt(&ok);
+    *ignoredByQt = !ok || dpi <= 0;
+    if (*ignoredByQt)
+        return 1.0;
+    const double factor = static_cast<double>(dpi) / kBaseDpi;
+    if (!(factor >= kSmallestScale && factor <= kLargestScale))
+        return std::nullopt;
+    return factor;
+}
+
+QString droppedLine(const QString &name, const QString &value)
+{
     const QString v = shown(value);
-    printLine(QStringLiteral("vornal: QT_SCALE_FACTOR=%1 не подходит (нужно число больше 0 и не больше 8), "
-                             "масштаб 1 / QT_SCALE_FACTOR=%1 ignored: not a positive number of at most 8, "
-                             "using scale 1")
-                  .arg(v));
+    return QStringLiteral("vornal: %1=%2 не подходит: масштаб должен быть от 0,5 до 8, не учитывается / "
+                          "%1=%2 ignored: the scale must be from 0.5 to 8")
+        .arg(name, v);
+}
+
+std::optional<QString> readXftDpi(const QString &display)
+{
+#ifdef VORNAL_HAVE_XCB
+    int screenNumber = 0;
+    xcb_connection_t *connection = xcb_connect(display.toLocal8Bit().constData(), &screenNumber);
+    std::optional<QString> found;
+    if (xcb_connection_has_error(connection) == 0) {
+        xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+        for (int i = 0; i < screenNumber && screens.rem > 0; ++i)
+            xcb_screen_next(&screens);
+        if (screens.rem > 0) {
+            // The whole database, as Qt reads it; a few kilobytes in practice.
+            constexpr uint32_t kLongestWords = 1 << 20;
+            const xcb_get_property_cookie_t cookie = xcb_get_property(
+                connection, 0, screens.data->root, XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING, 0, kLongestWords);
+            if (xcb_get_property_reply_t *reply = xcb_get_property_reply(connection, cookie, nullptr)) {
+                const QByteArray resources(static_cast<const char *>(xcb_get_property_value(reply)),
+                                           xcb_get_property_value_length(reply));
+                std::free(reply);
+                for (const QByteArray &line : resources.split('\n')) {
+                    // Qt takes the last one, written the way xrdb writes it.
+                    if (line.startsWith("Xft.dpi:\t"))
+                        found = QString::fromLatin1(line.mid(9));
+                }
+            }
+        }
+    }
+    xcb_disconnect(connection);
+    return found;
+#else
+    Q_UNUSED(display);
+    return std::nullopt;
+#endif
+}
+
+} // namespace
+
+namespace {
+
+extern "C" void onBrokenPipe(int /*number*/) { }
+
+} // namespace
+
+void surviveBrokenPipes()
+{
+    struct sigaction action { };
+    action.sa_handler = onBrokenPipe;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGPIPE, &action, nullptr);
+}
+
+bool isUsableScaleFactor(const QString &value)
+{
+    return scaleFactorOf(value).has_value();
+}
+
+ScaleSources ScaleSources::fromProcess(const QString &xDisplay)
+{
+    ScaleSources sources;
+    sources.scaleFactor = qEnvironmentVariable("QT_SCALE_FACTOR");
+    sources.screenScaleFactors = qEnvironmentVariable("QT_SCREEN_SCALE_FACTORS");
+    sources.fontDpi = qEnvironmentVariable("QT_FONT_DPI");
+    if (!xDisplay.isEmpty())
+        sources.xftDpi = readXftDpi(xDisplay).value_or(QString());
+    return sources;
+}
+
+namespace {
+
+// Xft.dpi cannot be dropped: QT_FONT_DPI=96 overrules it.
+void overruleDpi(ScaleRepair &repair, const QString &name, const QString &value)
+{
+    repair.overrideXftDpi = true;
+    repair.lines << droppedLine(name, value);
+}
+
+// The DPI's factor and where it comes from (empty: nowhere, factor 1);
+// Xft.dpi counts only where Qt takes no QT_FONT_DPI.
+std::pair<double, QString> usableDpi(const ScaleSources &sources, ScaleRepair &repair)
+{
+    if (!sources.fontDpi.isEmpty()) {
+        bool ignored = false;
+        if (const std::optional<double> factor = dpiFactorOf(sources.fontDpi, &ignored); !factor) {
+            repair.unset << QStringLiteral("QT_FONT_DPI");
+            repair.lines << droppedLine(QStringLiteral("QT_FONT_DPI"), sources.fontDpi);
+        } else if (!ignored) {
+            return {*factor, QStringLiteral("QT_FONT_DPI")};
+        }
+    }
+    if (!sources.xftDpi.isEmpty()) {
+        bool ignored = false;
+        if (const std::optional<double> factor = dpiFactorOf(sources.xftDpi, &ignored); !factor)
+            overruleDpi(repair, QStringLiteral("Xft.dpi"), sources.xftDpi);
+        else if (!ignored)
+            return {*factor, QStringLiteral("Xft.dpi")};
+    }
+    return {1.0, QString()};
+}
+
+} // namespace
+
+ScaleRepair repairScale(const ScaleSources &sources)
+{
+    ScaleRepair repair;
+    const auto drop = [&](const char *name, const QString &value) {
+        repair.unset << QString::fromLatin1(name);
+        if (!value.trimmed().isEmpty())
+            repair.lines << droppedLine(QString::fromLatin1(name), value);
+    };
+
+    // Each on its own. An unset one is factor 1.
+    double scale = 1.0;
+    if (!sources.scaleFactor.isEmpty()) {
+        if (const std::optional<double> factor = scaleFactorOf(sources.scaleFactor))
+            scale = *factor;
+        else
+            drop("QT_SCALE_FACTOR", sources.scaleFactor);
+    }
+    std::pair<double, double> screens{1.0, 1.0};
+    if (!sources.screenScaleFactors.isEmpty()) {
+        if (const auto factors = screenFactorsOf(sources.screenScaleFactors))
+            screens = *factors;
+        else
+            drop("QT_SCREEN_SCALE_FACTORS", sources.screenScaleFactors);
+    }
+    const std::pair<double, QString> dpiChoice = usableDpi(sources, repair);
+    const double dpi = dpiChoice.first;
+    const QString &dpiName = dpiChoice.second;
+
+    // Together: what is left, dropped in turn while the product is unusable.
+    const auto usable = [&] {
+        return scale * screens.first * dpi >= kSmallestScale && scale * screens.second * dpi <= kLargestScale;
+    };
+    if (!usable() && scale != 1.0) {
+        drop("QT_SCALE_FACTOR", sources.scaleFactor);
+        scale = 1.0;
+    }
+    if (!usable() && screens != std::pair{1.0, 1.0}) {
+        drop("QT_SCREEN_SCALE_FACTORS", sources.screenScaleFactors);
+        screens = {1.0, 1.0};
+    }
+    if (!usable() && !dpiName.isEmpty())
+        overruleDpi(repair, dpiName, dpiName == QLatin1String("Xft.dpi") ? sources.xftDpi : sources.fontDpi);
+    return repair;
+}
+
+void dropUnusableScale(const QString &xDisplay)
+{
+    const ScaleRepair repair = repairScale(ScaleSources::fromProcess(xDisplay));
+    for (const QString &name : repair.unset)
+        qunsetenv(name.toLatin1().constData());
+    if (repair.overrideXftDpi)
+        qputenv("QT_FONT_DPI", QByteArray::number(kBaseDpi));
+    for (const QString &line : repair.lines)
+        printLine(line);
 }
 
 DisplayEnvironment DisplayEnvironment::fromProcess()
@@ -248,6 +437,7 @@ DisplayChoice chooseDisplay(const DisplayEnvironment &environment, const Probe &
         }
     }
     if (attempts.x && !environment.display.isEmpty() && reachX(environment.display)) {
+        choice.xDisplay = environment.display;
         if (environment.xcbPlugin) {
             // Spares the failed Wayland attempt and the warnings it prints.
             if (attempts.waylandFirstByDefault)

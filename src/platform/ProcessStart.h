@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -16,13 +17,51 @@ namespace vornal::platform::startup {
 // into it.
 void reopenClosedStandardStreams();
 
-// Whether a QT_SCALE_FACTOR value is one the game can be drawn at: a positive
-// number of at most 8, read the way Qt reads it.
+// A write into a pipe whose reader has gone (`vornal 2>&1 | true`) then
+// only fails, instead of ending the program with SIGPIPE. Programs it starts
+// get the default back, since exec resets a caught signal.
+void surviveBrokenPipes();
+
+// The scale the game can be drawn at. Below a half the windows and their
+// text are too small to use, and the style's arithmetic on one-pixel sizes
+// breaks; above 8 a window no longer fits any screen and its pixmaps take
+// gigabytes.
+inline constexpr double kSmallestScale = 0.5;
+inline constexpr double kLargestScale = 8;
+// The logical DPI Qt takes as scale 1 on X11.
+inline constexpr int kBaseDpi = 96;
+
+// Whether a QT_SCALE_FACTOR value is one the game can be drawn at: a number
+// from 0.5 to 8, read the way Qt reads it.
 bool isUsableScaleFactor(const QString &value);
 
-// Drops an unusable QT_SCALE_FACTOR before Qt reads it, so the game starts at
-// scale 1, and says so in one line on stderr. An empty one counts as unset.
-void dropUnusableScaleFactor();
+// Where Qt takes the scale from, as this process finds them; an unset one is empty.
+struct ScaleSources {
+    QString scaleFactor;        // QT_SCALE_FACTOR, multiplies the rest
+    QString screenScaleFactors; // QT_SCREEN_SCALE_FACTORS: "2;1.5" or "HDMI-1=2;DP-1=1"
+    QString fontDpi;            // QT_FONT_DPI, the logical DPI; Xft.dpi does not count then
+    QString xftDpi;             // Xft.dpi in the X server's resources, on X11
+
+    // xDisplay: the X display Qt will use, or empty when it will use none.
+    static ScaleSources fromProcess(const QString &xDisplay);
+};
+
+// What to mend before Qt starts, so the scale Qt will use (the product of
+// the three) lies from 0.5 to 8.
+struct ScaleRepair {
+    QStringList unset;           // variables to drop
+    bool overrideXftDpi = false; // Xft.dpi cannot be dropped: QT_FONT_DPI=96 overrules it
+    QStringList lines;           // one for each, for stderr
+};
+
+// Each source must be usable on its own; if their product still is not,
+// the extra factor QT_SCALE_FACTOR goes first, then the per-screen factors,
+// and the DPI, which describes the screen itself, last. A blank variable is
+// dropped without a word, as nothing was asked for.
+ScaleRepair repairScale(const ScaleSources &sources);
+
+// Applies repairScale() to this process before Qt reads the environment.
+void dropUnusableScale(const QString &xDisplay);
 
 // Where the windows can go, as far as the environment tells.
 struct DisplayEnvironment {
@@ -47,6 +86,8 @@ struct DisplayChoice {
     QString platform;
     // When not usable: the one line to print, in Russian and English.
     QString problem;
+    // The X display Qt will use, when it will use X11.
+    QString xDisplay;
 };
 
 // Whether an X display (the DISPLAY value) or a Wayland socket (its path) answers.

@@ -9,9 +9,16 @@ namespace vornal::platform {
 // Call first thing in main(): from then on SIGTERM, SIGINT and SIGHUP are
 // only noted, for the event loop to answer through TerminationSignals. A
 // signal the program was started with ignored (nohup, a script's `cmd &`)
-// stays ignored. The handlers stay until the process ends, so a request
-// that comes late, while the program is already ending, cannot kill it
-// either. Later calls do nothing.
+// stays ignored. The handlers stay until the process ends, so a burst of
+// requests while the program is already ending is answered once.
+//
+// The loop must answer a request (the slots connected to
+// terminationRequested must have returned) within 3 s, and a further
+// request that comes a second or more after the first while it is still
+// unanswered ends the program at once: in both cases with the signal's
+// default action, as if nothing had been caught, so a program whose loop
+// is stuck (a window system or a bus that does not answer) still ends.
+// The deadline uses alarm() and SIGALRM. Later calls do nothing.
 void catchTerminationSignals();
 
 // Whether one of the caught signals has arrived since.
@@ -31,7 +38,10 @@ signals:
     void terminationRequested(int signalNumber);
 
 private:
+    void takeUpRequests();
+
     QSocketNotifier *m_notifier = nullptr;
+    int m_depth = 0;
 };
 
 } // namespace vornal::platform

@@ -4,8 +4,11 @@
 #include "WindowGroup.h"
 #include "WindowSystem.h"
 
+#include <QApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
 #include <QEvent>
 #include <QGuiApplication>
@@ -43,12 +46,32 @@ void TrayIcon::watchHost()
         if (auto *native = reinterpret_cast<QObject *>(QGuiApplication::platformNativeInterface())) // NOLINT
             connect(native, SIGNAL(systemTrayWindowChanged(QScreen *)), this, SLOT(hostChanged()));
     }
+    // Status notifiers: the watcher's comings and goings are remembered
+    // here, so a click never has to ask a bus that may not answer.
     const QDBusConnection bus = QDBusConnection::sessionBus();
-    if (bus.isConnected()) {
-        auto *watcher = new QDBusServiceWatcher(QStringLiteral("org.kde.StatusNotifierWatcher"), bus,
-                                                QDBusServiceWatcher::WatchForOwnerChange, this);
-        connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this, &TrayIcon::hostChanged);
-    }
+    if (!bus.isConnected() || !bus.interface())
+        return;
+    const QString watcherName = QStringLiteral("org.kde.StatusNotifierWatcher");
+    auto *watcher = new QDBusServiceWatcher(watcherName, bus, QDBusServiceWatcher::WatchForOwnerChange, this);
+    connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
+            [this](const QString &, const QString &, const QString &newOwner) {
+                m_statusNotifierWatcherKnown = true;
+                m_statusNotifierWatcher = !newOwner.isEmpty();
+                setIconVisible(m_visible);
+                hostChanged();
+            });
+    // Where it stands now, asked without waiting; a change seen meanwhile is newer.
+    auto *pending =
+        new QDBusPendingCallWatcher(bus.interface()->asyncCall(QStringLiteral("NameHasOwner"), watcherName), this);
+    connect(pending, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *call) {
+        const QDBusPendingReply<bool> reply = *call;
+        if (!m_statusNotifierWatcherKnown && reply.isValid()) {
+            m_statusNotifierWatcherKnown = true;
+            m_statusNotifierWatcher = reply.value();
+            setIconVisible(m_visible);
+        }
+        call->deleteLater();
+    });
 }
 
 void TrayIcon::hostChanged()
@@ -83,21 +106,52 @@ void TrayIcon::setIconVisible(bool visible)
 {
     m_visible = visible;
     // Qt's fallback icon works only on X11; elsewhere it would just warn.
-    if (!visible || QGuiApplication::platformName() == QLatin1String("xcb") || hostSendsActivations())
-        m_tray->setVisible(visible);
+    m_tray->setVisible(visible && (QGuiApplication::platformName() == QLatin1String("xcb") || hostSendsActivations()));
 }
 
 bool TrayIcon::hostAvailable() const
 {
-    return m_visible && QSystemTrayIcon::isSystemTrayAvailable();
+    // Not QSystemTrayIcon::isSystemTrayAvailable(): where Qt speaks the
+    // status-notifier protocol, each call opens a bus connection and waits
+    // on it, and a host is there whenever our icon is.
+    return m_visible && iconReallyThere();
+}
+
+bool TrayIcon::iconReallyThere() const
+{
+    // Qt's own X11 icon is a top-level widget of this class, docked by
+    // reparenting into the host; another client may destroy it unseen.
+    const QWidgetList topLevels = QApplication::topLevelWidgets();
+    for (const QWidget *w : topLevels) {
+        if (w->inherits("QSystemTrayIconSys"))
+            return w->testAttribute(Qt::WA_WState_Created) && windowSystem::isEmbedded(w->winId());
+    }
+    return hostSendsActivations() && QDBusConnection::sessionBus().isConnected();
+}
+
+void TrayIcon::watchIconWhileHidden()
+{
+    // Neither the host's end nor a bus that drops tells the icon itself, and
+    // a destroyed window tells only the X server: a look each half second
+    // while hidden, one round trip, brings the windows back.
+    constexpr int kLookIntervalMs = 500;
+    if (!m_iconWatch) {
+        m_iconWatch = new QTimer(this);
+        m_iconWatch->setInterval(kLookIntervalMs);
+        connect(m_iconWatch, &QTimer::timeout, this, [this] {
+            if (!m_inTray)
+                m_iconWatch->stop();
+            else if (!hostAvailable())
+                showMainWindow();
+        });
+    }
+    m_iconWatch->start();
 }
 
 bool TrayIcon::hostSendsActivations() const
 {
     // Qt speaks the status-notifier protocol whenever a watcher is on the bus.
-    const QDBusConnection bus = QDBusConnection::sessionBus();
-    return bus.isConnected() && bus.interface() &&
-        bus.interface()->isServiceRegistered(QStringLiteral("org.kde.StatusNotifierWatcher"));
+    return m_statusNotifierWatcher;
 }
 
 void TrayIcon::handleActivation(QSystemTrayIcon::ActivationReason reason)
@@ -125,6 +179,7 @@ void TrayIcon::sendToTray()
         return;
     m_inTray = true;
     m_group->hideAll();
+    watchIconWhileHidden();
 }
 
 void TrayIcon::showMainWindow()
@@ -132,6 +187,8 @@ void TrayIcon::showMainWindow()
     if (!m_mainWindow)
         return;
     m_inTray = false;
+    if (m_iconWatch)
+        m_iconWatch->stop();
     if (m_group && m_group->isAway())
         m_group->restore();
     else
@@ -143,6 +200,9 @@ void TrayIcon::mainWindowMinimized()
     if (!m_mainWindow || !m_mainWindow->isMinimized())
         return;
     const bool toTray = m_minimizeToTray && hostAvailable();
+    // An icon made a moment ago is docked by its host a moment later.
+    if (m_minimizeToTray && !toTray && m_visible)
+        awaitDock();
     // Once the window system has finished minimising.
     QTimer::singleShot(0, this, [this, toTray] {
         if (!m_mainWindow || !m_mainWindow->isMinimized())
@@ -152,6 +212,28 @@ void TrayIcon::mainWindowMinimized()
         else if (m_group)
             m_group->minimiseWithMain();
     });
+}
+
+void TrayIcon::awaitDock()
+{
+    constexpr int kLookIntervalMs = 50;
+    constexpr int kLooks = 60;
+    if (!m_dockWait) {
+        m_dockWait = new QTimer(this);
+        m_dockWait->setInterval(kLookIntervalMs);
+        connect(m_dockWait, &QTimer::timeout, this, [this] {
+            const bool minimised = m_mainWindow && m_mainWindow->isMinimized() && !m_inTray;
+            if (minimised && hostAvailable()) {
+                m_dockWait->stop();
+                sendToTray();
+            } else if (!minimised || ++m_dockLooks >= kLooks) {
+                // The window stays minimised the ordinary way.
+                m_dockWait->stop();
+            }
+        });
+    }
+    m_dockLooks = 0;
+    m_dockWait->start();
 }
 
 bool TrayIcon::eventFilter(QObject *watched, QEvent *event)

@@ -10,6 +10,7 @@
 #include <functional>
 
 class QMenu;
+class QTimer;
 class QWidget;
 
 namespace vornal::platform {
@@ -41,8 +42,13 @@ public:
     void setMinimizeToTray(bool on) { m_minimizeToTray = on; }
     bool minimizeToTray() const { return m_minimizeToTray; }
 
-    // Whether a notification-area host is there now.
+    // Whether a notification-area host is there now, with our icon really
+    // in it (iconReallyThere): only then may the windows hide in the tray.
     virtual bool hostAvailable() const;
+    // The icon the player would click to come back: an X11 icon window still
+    // docked in its host, or a status-notifier item while a watcher is on a
+    // bus that is still connected.
+    bool iconReallyThere() const;
     // Status-notifier hosts (D-Bus) deliver one activation per click and no
     // double-click; X11 tray hosts deliver both.
     virtual bool hostSendsActivations() const;
@@ -76,6 +82,10 @@ private slots:
 private:
     void watchHost();
     void sendToTray();
+    // While hidden: back as soon as the icon is gone, however it went.
+    void watchIconWhileHidden();
+    // Minimised while the icon is not docked yet: to the tray once it is.
+    void awaitDock();
 
     QPointer<QWidget> m_mainWindow;
     // The windows that go and come back with the main window.
@@ -85,6 +95,12 @@ private:
     bool m_visible = false;
     bool m_minimizeToTray = true;
     bool m_inTray = false;
+    // A status-notifier watcher on the session bus, as its signals tell.
+    bool m_statusNotifierWatcher = false;
+    bool m_statusNotifierWatcherKnown = false;
+    QTimer *m_iconWatch = nullptr;
+    QTimer *m_dockWait = nullptr;
+    int m_dockLooks = 0;
 };
 
 } // namespace vornal::platform

@@ -31,9 +31,18 @@ void WindowGroup::record()
 
 void WindowGroup::hideAll()
 {
-    // A second report of the same minimise must not forget the first record.
-    if (m_away || !m_main)
+    if (!m_main)
         return;
+    // A second report of the same minimise must not forget the first record.
+    if (m_away) {
+        // Minimised with its companions before a tray icon had docked: the
+        // record stands, and now the main window leaves the taskbar too.
+        if (m_withMainOnTaskbar) {
+            m_withMainOnTaskbar = false;
+            m_main->hide();
+        }
+        return;
+    }
     record();
     m_away = true;
     m_withMainOnTaskbar = false;

@@ -28,6 +28,7 @@ public:
     WindowGroup(QWidget *mainWindow, WindowList companions);
 
     // Records the shown windows, then hides them all, the main window too.
+    // After minimiseWithMain() it keeps that record and hides the main window.
     void hideAll();
     // Records the shown companions and hides them; the main window stays
     // minimised on the taskbar, and when it is restored from there they

@@ -7,9 +7,11 @@
 #include <QDrag>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QPlatformSurfaceEvent>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstdint>
@@ -215,6 +217,59 @@ void flush()
     if (xcb_connection_t *connection = x11Connection())
         xcb_flush(connection);
 #endif
+}
+
+bool isEmbedded(unsigned long long windowId)
+{
+#ifdef VORNAL_HAVE_XCB
+    xcb_connection_t *connection = x11Connection();
+    if (!connection || windowId == 0)
+        return false;
+    const auto window = static_cast<xcb_window_t>(windowId);
+    // The error of a window that is gone comes back here, not as a warning of Qt's.
+    xcb_generic_error_t *error = nullptr;
+    xcb_query_tree_reply_t *tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, window), &error);
+    std::free(error);
+    if (!tree)
+        return false;
+    const bool embedded = tree->parent != XCB_NONE && tree->parent != tree->root;
+    std::free(tree);
+    return embedded;
+#else
+    Q_UNUSED(windowId);
+    return false;
+#endif
+}
+
+namespace {
+
+class FocusConnectionJanitor : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::PlatformSurface && watched->isWindowType() &&
+            static_cast<QPlatformSurfaceEvent *>(event)->surfaceEventType() ==
+                QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed) {
+            // The same connection Qt makes; without one this does nothing.
+            QObject::disconnect(watched, SIGNAL(focusObjectChanged(QObject *)), qApp,
+                                SLOT(_q_updateFocusObject(QObject *)));
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+void dropFocusConnectionsOfClosedWindows()
+{
+    static QPointer<FocusConnectionJanitor> janitor;
+    if (janitor || !qApp)
+        return;
+    janitor = new FocusConnectionJanitor(qApp);
+    qApp->installEventFilter(janitor);
 }
 
 void keepReachable(QWidget *window)

@@ -21,6 +21,11 @@ bool canRaiseWindows();
 // so a fade of an otherwise idle window would never be seen.
 void flush();
 
+// Whether a native window of ours still exists and lives inside another
+// program's window, as a docked X11 tray icon does; false once another
+// client has destroyed it or it is back on the root, and on other platforms.
+bool isEmbedded(unsigned long long windowId);
+
 // Moves a window whose title bar could no longer be taken hold of on any
 // screen (a stored position from a larger screen) onto the screen under
 // the pointer, by the least move.
@@ -63,6 +68,13 @@ void renewOpacity(QWidget *window);
 // positions round. Only under an X11 window manager; none elsewhere.
 std::optional<QPoint> deviceFramePosition(const QWidget *window);
 void moveFrameInDevicePixels(QWidget *window, QPoint topLeft);
+
+// Call once the application exists. Qt follows the focus window's focus
+// object through a connection it makes on each activation and drops on
+// the next; a popup menu closed while it is the focus window loses its
+// native window without that drop, so every popup left one connection
+// behind on the menu for good. This drops it as the native window goes.
+void dropFocusConnectionsOfClosedWindows();
 
 // From the start of the program's close on, no drag and no other nested
 // event loop may start: the fade-out would wait in it until the mouse

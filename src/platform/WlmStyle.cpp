@@ -262,9 +262,39 @@ void WlmStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *optio
     case PE_FrameFocusRect:
         // Every control draws its own mark (drawFocusMark), clear of its text.
         return;
+    case PE_IndicatorArrowUp:
+    case PE_IndicatorArrowDown:
+    case PE_IndicatorArrowLeft:
+    case PE_IndicatorArrowRight: {
+        // The base style keeps each arrow it draws in the pixmap cache under
+        // the palette's identity, and a menu paints a highlighted submenu
+        // arrow with a palette made for that one paint: a new entry each
+        // popup, about a kilobyte that stays. Only the colour matters to the
+        // arrow, so the same colour gets the same palette.
+        QStyleOption arrow(*option);
+        arrow.palette = arrowPalette(option->palette.windowText());
+        QProxyStyle::drawPrimitive(element, &arrow, painter, widget);
+        return;
+    }
     default:
         QProxyStyle::drawPrimitive(element, option, painter, widget);
     }
+}
+
+const QPalette &WlmStyle::arrowPalette(const QBrush &windowText) const
+{
+    // A handful of colours in practice; a bound all the same.
+    constexpr qsizetype kMostColours = 64;
+    const QRgb key = windowText.color().rgba();
+    auto found = m_arrowPalettes.find(key);
+    if (found == m_arrowPalettes.end()) {
+        if (m_arrowPalettes.size() >= kMostColours)
+            m_arrowPalettes.clear();
+        QPalette palette = standardPalette();
+        palette.setBrush(QPalette::All, QPalette::WindowText, windowText.color());
+        found = m_arrowPalettes.insert(key, palette);
+    }
+    return found.value();
 }
 
 void WlmStyle::drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,

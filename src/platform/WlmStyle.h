@@ -2,6 +2,8 @@
 
 #include "SkinLook.h"
 
+#include <QHash>
+#include <QPalette>
 #include <QProxyStyle>
 
 namespace vornal::platform {
@@ -45,8 +47,11 @@ public:
 private:
     void drawMenuBarPart(ControlElement element, const QStyleOption *option, QPainter *painter,
                          const QWidget *widget) const;
+    // One palette for each arrow colour, so the arrows' cache keys repeat.
+    const QPalette &arrowPalette(const QBrush &windowText) const;
 
     QObject *m_keyboardCues = nullptr;
+    mutable QHash<QRgb, QPalette> m_arrowPalettes;
 };
 
 } // namespace vornal::platform

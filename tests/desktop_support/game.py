@@ -11,11 +11,13 @@ EXIT_BOUND = 3.0  # seconds a close request may take to end the program
 
 
 class Game:
-    def __init__(self, program, tmp, label, env=None, args=(), pass_fds=(), ignore=(), unset=(), close=(), bus=False):
+    def __init__(self, program, tmp, label, env=None, args=(), pass_fds=(), ignore=(), unset=(), close=(), bus=False,
+                 broken_pipe=()):
         """env: variables to set; unset: to remove; pass_fds: descriptors the
         program inherits; ignore: signals it starts with set to SIG_IGN; close:
         of its descriptors 0, 1, 2 those it starts without; bus: it keeps the
-        session bus of the test."""
+        session bus of the test; broken_pipe: of 1 and 2 those that are a pipe
+        nobody reads any more, as in `program 2>&1 | true`."""
         self.label = label
         self.out = os.path.join(tmp, label + ".out")
         self.err = os.path.join(tmp, label + ".err")
@@ -41,10 +43,14 @@ class Game:
             signal.pthread_sigmask(signal.SIG_SETMASK, [])
             for fd in close:
                 os.close(fd)
+        reader, writer = os.pipe()
+        os.close(reader)
         with open(self.out, "w") as out, open(self.err, "w") as err:
-            self.proc = subprocess.Popen([program, *args], stdout=out, stderr=err, stdin=subprocess.DEVNULL,
+            self.proc = subprocess.Popen([program, *args], stdout=writer if 1 in broken_pipe else out,
+                                         stderr=writer if 2 in broken_pipe else err, stdin=subprocess.DEVNULL,
                                          env=environment, pass_fds=pass_fds,
                                          preexec_fn=dispositions)
+        os.close(writer)
         self.started = time.monotonic()
         self.pid = self.proc.pid
 

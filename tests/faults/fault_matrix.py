@@ -23,8 +23,8 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from desktop_support import (ABOUT, EXIT_BOUND, FORM2, FORM3, HELP, MAIN, Desktop, Game, PrivateDesktop,  # noqa: E402
-                             Report, row_and_program, wait_for, xdotool)
+from desktop_support import (ABOUT, EXIT_BOUND, FORM2, FORM3, HELP, MAIN, AccessibilityBus, Desktop, Game,  # noqa: E402
+                             PrivateDesktop, Report, SessionBus, row_and_program, wait_for, xdotool)
 from desktop_support.record import Recorder  # noqa: E402
 
 CLIENT_H = 377  # the main window's client area, under its menu bar
@@ -47,12 +47,12 @@ class Faults:
         self.expected_err = self.tolerated_err = None
 
     # --- The program ------------------------------------------------------
-    def start(self, label, env=None, unset=(), close=(), ignore=()):
+    def start(self, label, env=None, unset=(), close=(), ignore=(), bus=False, broken_pipe=()):
         self.runs += 1
         self.mark = self.rec.mark()
         self.main = None
         self.game = Game(self.program, self.tmp, "%d-%s" % (self.runs, label), env=env, unset=unset,
-                         close=close, ignore=ignore)
+                         close=close, ignore=ignore, bus=bus, broken_pipe=broken_pipe)
         return self.game
 
     def kill(self):
@@ -313,7 +313,7 @@ def make_failing_opener(directory):
     os.makedirs(directory, exist_ok=True)
     path = os.path.join(directory, "xdg-open")
     with open(path, "w") as f:
-        f.write("#!/bin/sh\nprintf '%%s\\n' \"$@\" >\"%s/asked\"\n"
+        f.write("#!/bin/sh\nprintf '%%s\\n' \"$@\" >>\"%s/asked\"\n"
                 "echo \"xdg-open: no method available for opening '$1'\" >&2\n"
                 "echo \"xdg-open: stdout noise\"\nexit 3\n" % directory)
     os.chmod(path, 0o755)
@@ -483,6 +483,66 @@ def tray_host_returns(f):
     return True
 
 
+def case_tray_icon_destroyed(f):
+    f.begin("4d the icon window destroyed by another client while hidden in the tray")
+    if not f.start_shown("icon-destroyed"):
+        return
+    icon = f.tray_icon()
+    if not icon:
+        f.report.fail("the icon docks in the tray host", "a vornal icon in trayer", "none")
+        return
+    minimise(f)
+    f.expect_in_tray("minimise to the tray")
+    icon[0].destroy()
+    f.desk.d.sync()
+    f.expect_back("the icon window was destroyed", f.main)
+    f.report.check("the main window is back in the window manager's list", True,
+                   bool(wait_for(lambda: f.desk.in_client_list(f.main), 3)))
+    minimise(f)
+    f.expect_iconified_not_hidden("minimise with no icon left")
+    activate(f)
+    f.expect_back("activated again", f.main)
+    f.signal_end()
+
+
+def case_tray_bus_killed(f):
+    f.begin("4e the session bus killed while hidden in a status-notifier host")
+    # The status-notifier helpers need python3-dbus, which only this row uses.
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "desktop"))
+    import dbus
+    from sni_item import host_ready, registered_item
+    with SessionBus() as bus:
+        client = dbus.SessionBus()
+        f.session.spawn("watcher", ["status-notifier-watcher"])
+        f.session.spawn("host", ["gtk-sni-tray-standalone", "--top", "--beginning", "--size", "32"])
+        if not wait_for(lambda: host_ready(client), 15, 0.1):
+            f.report.fail("a status-notifier host registered with the watcher", "one", "none")
+            return
+        if not f.start_shown("sni-bus-killed", bus=True):
+            return
+
+        def item():
+            try:
+                return registered_item(client)
+            except dbus.DBusException:
+                return None
+        if not wait_for(item, 10, 0.1):
+            f.report.fail("the game's item registered with the watcher", "one", "none")
+            return
+        minimise(f)
+        f.expect_in_tray("minimise to the status-notifier host")
+        bus.proc.kill()
+        bus.proc.wait()
+        f.expect_back("the bus is gone", f.main)
+        f.report.check("the main window is back in the window manager's list", True,
+                       bool(wait_for(lambda: f.desk.in_client_list(f.main), 3)))
+        minimise(f)
+        f.expect_iconified_not_hidden("minimise with no bus left")
+        activate(f)
+        f.expect_back("activated again", f.main)
+        f.signal_end()
+
+
 def ended(step):
     """A step that leaves the program running, then SIGTERM ends it."""
     def case(f):
@@ -628,6 +688,46 @@ def case_link_failing_opener(f):
     f.signal_end()
 
 
+def case_link_double_click(f):
+    f.begin("11c a double-click on the link starts the opener once, a click a second later again")
+    asked = make_failing_opener(os.path.join(f.tmp, "opener"))
+    if not f.start_shown("double-click-link", env={"PATH": os.path.dirname(asked)},
+                         unset=("BROWSER", "DEFAULT_BROWSER")):
+        return
+    if not f.click_link():
+        return
+
+    def runs():
+        try:
+            with open(asked) as a:
+                return len(a.read().splitlines())
+        except OSError:
+            return 0
+    wait_for(lambda: runs() >= 1, 3)
+    # The click that opened the window came first; wait out its half second.
+    time.sleep(0.7)
+    before = runs()
+    xdotool("click", "--repeat", 2, "--delay", 80, 1)
+    time.sleep(1)  # time for a second opener to show
+    f.report.check("opener runs after a double-click", 1, runs() - before)
+    xdotool("click", 1)
+    wait_for(lambda: runs() - before >= 2, 3)
+    f.report.check("opener runs after one more click a second later", 2, runs() - before)
+    f.signal_end()
+
+
+def case_broken_pipe(f):
+    """As `vornal 2>&1 | true` with no runtime directory: Qt's note about it
+    goes into a pipe nobody reads."""
+    f.begin("10b stdout and stderr a pipe with no reader, no XDG_RUNTIME_DIR")
+    if not f.start_shown("broken-pipe", unset=("XDG_RUNTIME_DIR",), broken_pipe=(1, 2)):
+        if f.game.returncode is not None and f.game.returncode < 0:
+            f.report.fail("the program runs on", "running", "killed by " + signal.Signals(-f.game.returncode).name)
+        return
+    f.expect_goes_on("with its output going nowhere")
+    f.signal_end()
+
+
 def ignored_at_start(signum, other):
     def case(f):
         f.begin("12 %s ignored at start stays ignored" % signum.name)
@@ -744,23 +844,169 @@ def size_at_scale_1(f):
     return ref
 
 
-# Values of QT_SCALE_FACTOR the program drops, by row.
-SCALES_DROPPED = [("minus_1", "-1"), ("0", "0"), ("100", "100"), ("abc", "abc"), ("9", "9"), ("blank", " ")]
+# --- Something the program waits on stops answering ---------------------------
+class Stopped:
+    """A process of this test's own desktop stopped with SIGSTOP while the
+    block runs, and let go on however the block ends."""
+
+    def __init__(self, pid):
+        self.pid = pid
+
+    def __enter__(self):
+        os.kill(self.pid, signal.SIGSTOP)
+        return self
+
+    def __exit__(self, *exc):
+        try:
+            os.kill(self.pid, signal.SIGCONT)
+        except OSError:
+            pass
+        return False
 
 
-def scale_dropped(value):
+def children(pid):
+    """The child processes of one this test started."""
+    found = []
+    try:
+        for task in os.listdir("/proc/%d/task" % pid):
+            with open("/proc/%d/task/%s/children" % (pid, task)) as c:
+                found += [int(n) for n in c.read().split()]
+    except OSError:
+        pass
+    return found
+
+
+def expect_ends_within(f, seconds, since, asked):
+    """A program that cannot answer the ordinary way still ends: with code 0
+    or killed by the very signal it was sent."""
+    rc = f.game.wait(max(0.1, seconds - (time.monotonic() - since)))
+    if rc is None:
+        f.report.fail("the program ends after " + asked, "exit within %d s" % seconds, "still running")
+        f.kill()
+        return
+    took = (time.monotonic() - since) * 1000
+    f.report.check("how the program ended after %s (%d ms)" % (asked, took), True, rc in (0, -signal.SIGTERM) or rc)
+
+
+def case_x_server_stopped(f):
+    f.begin("16a the X server stops answering: SIGTERM still ends the program")
+    if not f.start_shown("x-stopped"):
+        return
+    xvfb = next(p for p in f.session.procs if p.args[0] == "Xvfb")
+    with Stopped(xvfb.pid):
+        since = time.monotonic()
+        f.game.signal(signal.SIGTERM)
+        expect_ends_within(f, 5, since, "SIGTERM with the X server stopped")
+
+
+def bus_stopped_from_start(accessibility):
+    """A session bus, or the accessibility bus beside it, that takes
+    connections but never answers, from before the program starts."""
+    def term_with_stopped(f, pid, which):
+        with Stopped(pid):
+            game = f.start(which + "-bus-stopped", bus=True, env={"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"})
+            deadline = time.monotonic() + 5
+            while not handlers_installed(game, f.program) and time.monotonic() < deadline:
+                time.sleep(0.01)
+            # Long enough to be waiting on the bus, wherever it first asks.
+            time.sleep(1.5)
+            since = time.monotonic()
+            game.signal(signal.SIGTERM)
+            expect_ends_within(f, 5, since, "SIGTERM with the %s bus stopped" % which)
+
+    def case(f):
+        which = "accessibility" if accessibility else "session"
+        f.begin("16b the %s bus stopped from the start: SIGTERM still ends the program" % which)
+        with SessionBus() as bus:
+            if not accessibility:
+                term_with_stopped(f, bus.proc.pid, which)
+                return
+            with AccessibilityBus() as a11y:
+                daemons = children(a11y.proc.pid)  # the launcher's own bus daemon
+                if daemons:
+                    term_with_stopped(f, daemons[0], which)
+                else:
+                    f.report.fail("the accessibility bus has a daemon", "a child of at-spi-bus-launcher", "none")
+    return case
+
+
+def case_tray_click_bus_stopped(f):
+    """The player's way back from the X11 tray and a command after it do not
+    wait on a session bus that has stopped answering."""
+    f.begin("16c the session bus stopped while hidden in the tray: a click still brings the window back")
+    with SessionBus() as bus:
+        if not f.start_shown("tray-bus-stopped", bus=True):
+            return
+        if not f.tray_icon():
+            f.report.fail("the icon docks in the tray host", "a vornal icon in trayer", "none")
+            return
+        minimise(f)
+        f.expect_in_tray("minimise to the tray")
+        with Stopped(bus.proc.pid):
+            since = time.monotonic()
+            f.double_click_icon()
+            if wait_for(lambda: f.desk.viewable(f.main), 2):
+                f.report.log("ok: back from the tray in %d ms" % ((time.monotonic() - since) * 1000))
+            else:
+                f.report.fail("back from the tray with the bus stopped", "IsViewable within 2 s", f.state_of(f.main))
+            since = time.monotonic()
+            f.menu_command("Down", "Right", "Return")
+            if f.wait_shown(FORM2, 2):
+                f.report.log("ok: %s opens in %d ms" % (FORM2, (time.monotonic() - since) * 1000))
+            else:
+                f.report.fail(FORM2 + " opens with the bus stopped", "shown within 2 s", "not shown")
+        f.signal_end()
+
+
+# Scales the program drops, by row: the variables to set, an Xft.dpi for the
+# X resources, the scale the windows then have, and the source the one line
+# on stderr names ("" for none).
+SCALES_DROPPED = [
+    ("minus_1", {"QT_SCALE_FACTOR": "-1"}, None, 1, "QT_SCALE_FACTOR"),
+    ("0", {"QT_SCALE_FACTOR": "0"}, None, 1, "QT_SCALE_FACTOR"),
+    ("100", {"QT_SCALE_FACTOR": "100"}, None, 1, "QT_SCALE_FACTOR"),
+    ("abc", {"QT_SCALE_FACTOR": "abc"}, None, 1, "QT_SCALE_FACTOR"),
+    ("9", {"QT_SCALE_FACTOR": "9"}, None, 1, "QT_SCALE_FACTOR"),
+    ("blank", {"QT_SCALE_FACTOR": " "}, None, 1, ""),
+    ("0_001", {"QT_SCALE_FACTOR": "0.001"}, None, 1, "QT_SCALE_FACTOR"),
+    ("screens_9", {"QT_SCREEN_SCALE_FACTORS": "9"}, None, 1, "QT_SCREEN_SCALE_FACTORS"),
+    ("screens_100", {"QT_SCREEN_SCALE_FACTORS": "100"}, None, 1, "QT_SCREEN_SCALE_FACTORS"),
+    ("font_dpi_10000", {"QT_FONT_DPI": "10000"}, None, 1, "QT_FONT_DPI"),
+    ("xft_dpi_10000", {}, "10000", 1, "Xft.dpi"),
+    ("xft_dpi_1", {}, "1", 1, "Xft.dpi"),
+    # Each usable alone, not together: the extra factor goes.
+    ("product_0_36", {"QT_SCALE_FACTOR": "0.6", "QT_SCREEN_SCALE_FACTORS": "0.6"}, None, 0.6, "QT_SCALE_FACTOR"),
+]
+
+
+def set_xft_dpi(value):
+    """The desktop's X resources say Xft.dpi, as a desktop's settings daemon would."""
+    subprocess.run(["xrdb", "-nocpp", "-merge"], input=("Xft.dpi: %s\n" % value).encode(), check=True)
+
+
+def scale_dropped(env, xft, scale, named):
     def case(f):
         ref = size_at_scale_1(f)
         if ref is None:
             return
-        f.begin("14 QT_SCALE_FACTOR='%s' is dropped" % value)
-        if value.strip():
-            f.expected_err = ("^vornal: QT_SCALE_FACTOR=%s .*QT_SCALE_FACTOR=%s ignored: not a positive number "
-                              "of at most 8, using scale 1$" % (re.escape(value), re.escape(value)))
-        if not f.start_shown("scale" + value, env={"QT_SCALE_FACTOR": value}):
+        what = " ".join("%s='%s'" % kv for kv in env.items()) + (" Xft.dpi: %s" % xft if xft else "")
+        f.begin("14 %s: the scale %s is used" % (what, scale))
+        if named:
+            value = env.get(named, xft)
+            f.expected_err = "^vornal: %s=%s .*%s=%s ignored: the scale must be from 0.5 to 8$" % (
+                re.escape(named), re.escape(value), re.escape(named), re.escape(value))
+        if xft:
+            set_xft_dpi(xft)
+        if not f.start_shown("scale-" + "-".join(env.values()) + (xft or ""), env=env):
             return
-        f.report.check("the main window at scale 1", ref, f.desk.client(f.main)[2:])
-        # Every window opens where the player can reach it.
+        cw, ch = f.desk.client(f.main)[2:]
+        # Qt rounds each side on its own.
+        if abs(cw - ref[0] * scale) <= 2 and abs(ch - ref[1] * scale) <= 2:
+            f.report.log("ok: the main window at scale %s: %dx%d" % (scale, cw, ch))
+        else:
+            f.report.fail("the main window at scale %s" % scale, "about %dx%d" % (ref[0] * scale, ref[1] * scale),
+                          "%dx%d" % (cw, ch))
+        # Every window opens where the player can reach it, its menu painted on the way.
         for title, keys in MENU_WINDOWS:
             f.menu_command(*keys)
             f.check_reachable(title, f.wait_shown(title))
@@ -873,6 +1119,8 @@ ROWS = [
     ("tray_host_returns", NO_TRAY, ended(tray_host_returns)),
     ("tray_minimise_in_fade_in", FULL, minimised_in_fade_in(tray=True)),
     ("tray_sigterm_while_hidden", FULL, case_sigterm_in_tray),
+    ("tray_icon_destroyed", FULL, case_tray_icon_destroyed),
+    ("tray_sni_bus_killed", WM_ONLY, case_tray_bus_killed),
 ] + [
     ("closing_" + label, NO_TRAY, closing(label.replace("_", "-"), *rest)) for label, *rest in CLOSES
 ] + [
@@ -887,13 +1135,20 @@ ROWS = [
 ] + [
     ("link_no_opener", NO_TRAY, case_link_no_opener),
     ("link_failing_opener", NO_TRAY, case_link_failing_opener),
+    ("link_double_click", NO_TRAY, case_link_double_click),
+    ("descriptors_broken_pipe", NO_TRAY, case_broken_pipe),
     ("signals_sighup_ignored", NO_TRAY, ignored_at_start(signal.SIGHUP, signal.SIGINT)),
     ("signals_sigint_ignored", NO_TRAY, ignored_at_start(signal.SIGINT, signal.SIGHUP)),
     ("signals_handlers_first", NO_TRAY, case_handlers_first),
 ] + [
     ("signals_early_term_%dms" % round(delay * 1000), NO_TRAY, early_sigterm(delay)) for delay in (0, 0.003, 0.01)
 ] + [
-    ("scale_dropped_" + row, NO_TRAY, scale_dropped(value)) for row, value in SCALES_DROPPED
+    ("hang_x_server_stopped", NO_TRAY, case_x_server_stopped),
+    ("hang_session_bus_stopped", NO_TRAY, bus_stopped_from_start(accessibility=False)),
+    ("hang_accessibility_bus_stopped", NO_TRAY, bus_stopped_from_start(accessibility=True)),
+    ("hang_tray_click_bus_stopped", FULL, case_tray_click_bus_stopped),
+] + [
+    ("scale_dropped_" + row, NO_TRAY, scale_dropped(*rest)) for row, *rest in SCALES_DROPPED
 ] + [
     ("scale_1_5_kept", NO_TRAY, case_scale_kept),
 ] + [

@@ -16,6 +16,8 @@ class ProcessStartTest : public QObject {
 private slots:
     void scaleFactor_data();
     void scaleFactor();
+    void effectiveScale_data();
+    void effectiveScale();
     void chooseDisplay_data();
     void chooseDisplay();
     void waylandSocketPath_data();
@@ -47,6 +49,8 @@ void ProcessStartTest::scaleFactor_data()
     QTest::newRow("inf") << "inf" << false;
     QTest::newRow("nan") << "nan" << false;
     QTest::newRow("huge") << "1e400" << false;
+    QTest::newRow("0.49") << "0.49" << false;
+    QTest::newRow("0.001") << "0.001" << false;
 }
 
 void ProcessStartTest::scaleFactor()
@@ -54,6 +58,79 @@ void ProcessStartTest::scaleFactor()
     QFETCH(QString, value);
     QFETCH(bool, usable);
     QCOMPARE(isUsableScaleFactor(value), usable);
+}
+
+void ProcessStartTest::effectiveScale_data()
+{
+    // QT_SCALE_FACTOR, QT_SCREEN_SCALE_FACTORS, QT_FONT_DPI, Xft.dpi; then
+    // the variables dropped, whether Xft.dpi is overruled, and the start of
+    // each line printed.
+    QTest::addColumn<QStringList>("sources");
+    QTest::addColumn<QStringList>("unset");
+    QTest::addColumn<bool>("overrideXftDpi");
+    QTest::addColumn<QStringList>("lines");
+    using Texts = std::initializer_list<const char *>;
+    const auto strings = [](Texts texts) {
+        QStringList list;
+        for (const char *text : texts)
+            list << QString::fromUtf8(text);
+        return list;
+    };
+    const auto rows = [&](const char *name, Texts sources, Texts unset, bool override, Texts lines) {
+        QTest::newRow(name) << strings(sources) << strings(unset) << override << strings(lines);
+    };
+    const Texts none;
+    const char *const scale = "QT_SCALE_FACTOR";
+    const char *const screens = "QT_SCREEN_SCALE_FACTORS";
+    const char *const fontDpi = "QT_FONT_DPI";
+    rows("nothing set", {"", "", "", ""}, none, false, none);
+    rows("a usable one of each", {"1.5", "2", "", "96"}, none, false, none);
+    rows("scale 0.001", {"0.001", "", "", ""}, {scale}, false, {"QT_SCALE_FACTOR=0.001"});
+    rows("blank scale: dropped without a word", {" ", "", "", ""}, {scale}, false, none);
+    rows("screen factor 9", {"", "9", "", ""}, {screens}, false, {"QT_SCREEN_SCALE_FACTORS=9"});
+    rows("screen factor 100", {"", "100", "", ""}, {screens}, false, {"QT_SCREEN_SCALE_FACTORS=100"});
+    rows("named screens", {"", "HDMI-1=2;DP-1=1.5", "", ""}, none, false, none);
+    rows("one screen of two too large", {"", "1;9", "", ""}, {screens}, false, {"QT_SCREEN_SCALE_FACTORS=1;9"});
+    rows("screen factor not a number", {"", "abc", "", ""}, {screens}, false, {"QT_SCREEN_SCALE_FACTORS=abc"});
+    rows("QT_FONT_DPI 10000", {"", "", "10000", ""}, {fontDpi}, false, {"QT_FONT_DPI=10000"});
+    rows("QT_FONT_DPI 192", {"", "", "192", ""}, none, false, none);
+    rows("QT_FONT_DPI Qt skips", {"", "", "abc", ""}, none, false, none);
+    rows("Xft.dpi 10000", {"", "", "", "10000"}, none, true, {"Xft.dpi=10000"});
+    rows("Xft.dpi 1", {"", "", "", "1"}, none, true, {"Xft.dpi=1"});
+    rows("Xft.dpi 192", {"", "", "", "192"}, none, false, none);
+    rows("Xft.dpi 0: Qt skips it", {"", "", "", "0"}, none, false, none);
+    rows("QT_FONT_DPI stands in for Xft.dpi", {"", "", "96", "1"}, none, false, none);
+    rows("QT_FONT_DPI dropped, then Xft.dpi counts", {"", "", "10000", "1"}, {fontDpi}, true,
+         {"QT_FONT_DPI=10000", "Xft.dpi=1"});
+    rows("product 16: the extra factor goes", {"4", "4", "", ""}, {scale}, false, {"QT_SCALE_FACTOR=4"});
+    rows("product 0.25: the extra factor goes", {"0.5", "", "", "48"}, {scale}, false, {"QT_SCALE_FACTOR=0.5"});
+    rows("product 16: the screens go before the DPI", {"", "4", "384", ""}, {screens}, false,
+         {"QT_SCREEN_SCALE_FACTORS=4"});
+    rows("product 16 with Xft.dpi", {"2", "", "", "768"}, {scale}, false, {"QT_SCALE_FACTOR=2"});
+    rows("scale 8 and nothing else", {"8", "", "", ""}, none, false, none);
+}
+
+void ProcessStartTest::effectiveScale()
+{
+    QFETCH(QStringList, sources);
+    QFETCH(QStringList, unset);
+    QFETCH(bool, overrideXftDpi);
+    QFETCH(QStringList, lines);
+    ScaleSources s;
+    s.scaleFactor = sources.at(0);
+    s.screenScaleFactors = sources.at(1);
+    s.fontDpi = sources.at(2);
+    s.xftDpi = sources.at(3);
+    const ScaleRepair repair = repairScale(s);
+    QCOMPARE(repair.unset, unset);
+    QCOMPARE(repair.overrideXftDpi, overrideXftDpi);
+    QCOMPARE(repair.lines.size(), lines.size());
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString &line = repair.lines.at(i);
+        QVERIFY2(line.startsWith(QStringLiteral("vornal: ") + lines.at(i) + QLatin1Char(' ')), qPrintable(line));
+        QVERIFY2(line.endsWith(lines.at(i) + QStringLiteral(" ignored: the scale must be from 0.5 to 8")),
+                 qPrintable(line));
+    }
 }
 
 namespace {
