@@ -23,10 +23,12 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 import pyatspi  # noqa: E402
 
-from desktop_support import AccessibilityBus, Desktop, Game, PrivateDesktop, SessionBus, wait_for  # noqa: E402
+from desktop_support import (AccessibilityBus, Desktop, Game, PrivateDesktop, SessionBus,  # noqa: E402
+                             own_pid_namespace, wait_for)
 from desktop_support.atspi import app_named, fail, find, named, states, wait_for_object  # noqa: E402
 
 TIMEOUT = 30.0
+SKIP = 77
 
 
 def squeeze(text):
@@ -198,14 +200,14 @@ PREFERENCES = """{"general": {"speechServerFactory": "", "enableBraille": false,
 TOLERATED_ERR = r"^QSpiApplication::keyEventError .*NoReply"
 
 
-def no_other_orca():
-    """Orca refuses to start while any other Orca of this user runs, on any
-    display: a second test run on the same machine waits for the first."""
-    return subprocess.run(["pgrep", "-u", str(os.getuid()), "-x", "orca"], stdout=subprocess.DEVNULL).returncode != 0
-
-
 def main():
     program = sys.argv[1]
+    # Orca refuses to start while another Orca of this user runs, on any
+    # display; in a PID namespace of its own it sees none.
+    namespace, why = own_pid_namespace()
+    if namespace is None:
+        print("SKIP: no PID namespace of its own for Orca here: " + why)
+        return SKIP
     work = tempfile.mkdtemp(prefix="vornal-orca.")
     here = os.path.dirname(os.path.abspath(__file__))
     log = os.path.join(work, "orca.log")
@@ -215,12 +217,9 @@ def main():
     status = 0
     try:
         with PrivateDesktop(wm=True, compositor=True, tray=True), SessionBus(), AccessibilityBus():
-            if not wait_for(no_other_orca, 180, 0.2):
-                print("FAIL: another Orca of this user kept running")
-                return 1
-            orca = Game(sys.executable, work, "orca", bus=True,
-                        args=(os.path.join(here, "orca_line_buffered.py"), "-u", os.path.join(work, "prefs"),
-                              "--debug-file=" + log))
+            orca = Game(namespace[0], work, "orca", bus=True,
+                        args=(*namespace[1:], sys.executable, os.path.join(here, "orca_line_buffered.py"),
+                              "-u", os.path.join(work, "prefs"), "--debug-file=" + log))
 
             def orca_ready():
                 try:
@@ -242,7 +241,7 @@ def main():
                 print("\n".join(problems))
                 status = status or bool(problems)
             finally:
-                orca.stop()
+                orca.kill()  # the namespace, and Orca in it, goes with its first process
         artifacts = os.environ.get("ORCA_ARTIFACTS")
         if artifacts:
             os.makedirs(artifacts, exist_ok=True)

@@ -240,6 +240,25 @@ class AccessibilityBus:
         return False
 
 
+def own_pid_namespace():
+    """The command prefix that runs a program in a PID namespace of its own,
+    /proc included, so that it sees no process outside; whatever runs in it
+    dies when the prefix's process is killed. Returns (prefix, None), or
+    (None, why) where the system allows no such namespace (no unshare, or
+    user namespaces switched off for a user who is not root)."""
+    if not shutil.which("unshare"):
+        return None, "no unshare(1) on this system"
+    prefix = ["unshare", "--pid", "--mount-proc", "--kill-child"]
+    if os.geteuid() != 0:
+        prefix.insert(1, "--map-current-user")
+    probe = subprocess.run(prefix + ["true"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.PIPE, text=True)
+    if probe.returncode != 0:
+        why = (probe.stderr.strip().splitlines() or ["exit %d" % probe.returncode])[-1]
+        return None, why
+    return prefix, None
+
+
 class HeadlessWayland:
     """A headless weston on a socket of its own in a private runtime
     directory; XDG_RUNTIME_DIR names it inside. .up says whether it started
