@@ -10,6 +10,7 @@
 #include "BackgroundDrag.h"
 #include "Fonts.h"
 #include "MenuBarKeys.h"
+#include "ScreenReader.h"
 #include "SkinManager.h"
 #include "SkinnedButton.h"
 #include "SkinnedGroupBox.h"
@@ -23,6 +24,7 @@
 #include <QCloseEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTimer>
 
 namespace vornal::forms {
 
@@ -76,6 +78,9 @@ MainWindow::MainWindow(WindowSetAccess windows, QWidget *parent)
     m_fade = new platform::WindowFade(m_translucency);
     m_fade->fadeIn();
     m_drag = new platform::BackgroundDrag(this, centralWidget());
+
+    m_screenReader = new platform::ScreenReaderWatch(this);
+    connect(m_screenReader, &platform::ScreenReaderWatch::runningChanged, this, &MainWindow::onScreenReaderChanged);
 
     m_windows.observeGame(this);
 
@@ -190,6 +195,28 @@ void MainWindow::createControls()
 
     // Fixed size: the client area plus the menu bar, nothing to resize or maximise.
     setFixedSize(kClientWidth, kClientHeight + m_menuBar->sizeHint().height());
+    describeControls();
+}
+
+namespace {
+
+// A label's lines as one sentence, with the words it hyphenates whole again.
+QString asOneLine(const QString &caption)
+{
+    QString text = caption;
+    text.replace(QStringLiteral("-\n"), QString()).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return text.simplified();
+}
+
+} // namespace
+
+void MainWindow::describeControls()
+{
+    setAccessibleDescription(asOneLine(m_instructionsLabel->caption()) + QStringLiteral(". ") +
+                             asOneLine(m_resetHintLabel->caption()) + QLatin1Char('.'));
+    m_resetButton->setAccessibleDescription(asOneLine(m_resetHintLabel->caption()) + QStringLiteral(". ") +
+                                            m_scoreBox->title().trimmed() + QLatin1Char(' ') + m_scoreLabel->caption() +
+                                            QLatin1Char('.'));
 }
 
 void MainWindow::createWindowIcon()
@@ -215,22 +242,42 @@ void MainWindow::createTrayIcon(std::function<QList<QWidget *>()> companions)
     m_trayIcon->setPopupMenu(m_trayMenu);
     connect(m_trayIcon, &platform::TrayIcon::activated, this, &MainWindow::onTrayIconActivated);
     m_trayIcon->setIconVisible(true);
-    m_trayIcon->setMinimizeToTray(true);
+    m_trayIcon->setMinimizeToTray(minimizesToTray());
+}
+
+bool MainWindow::minimizesToTray() const
+{
+    // Neither a tray host nor a status-notifier host takes the keyboard
+    // focus, and a hidden window is in no window list: a player without a
+    // pointer could never bring it back. With a screen reader the minimise
+    // is an ordinary one that Alt+Tab and the taskbar undo.
+    return !m_screenReader->isRunning();
+}
+
+void MainWindow::onScreenReaderChanged()
+{
+    if (!m_trayIcon)
+        return;
+    m_trayIcon->setMinimizeToTray(minimizesToTray());
+    if (!minimizesToTray() && m_trayIcon->isInTray())
+        m_trayIcon->showMainWindow();
 }
 
 void MainWindow::scoreChanged(std::int32_t score)
 {
     m_scoreLabel->setCaption(QString::number(score));
+    describeControls();
     // A pick changes the score before its category locks and the focus
-    // moves on, so the reader says it right after the pick; a reset passes
-    // through running sums and is said once it is over.
+    // moves on: said once the focus has moved, so that a reader's word on
+    // the new focus does not cut it short. A reset passes through running
+    // sums and is said once it is over.
     if (!m_resetting)
-        announceScore();
+        QTimer::singleShot(0, this, [this] { announceScore(); });
 }
 
-void MainWindow::announceScore()
+void MainWindow::announceScore(const QString &before)
 {
-    m_scoreAnnouncer->announce(m_scoreBox->title().trimmed() + QLatin1Char(' ') + m_scoreLabel->caption());
+    m_scoreAnnouncer->announce(before + m_scoreBox->title().trimmed() + QLatin1Char(' ') + m_scoreLabel->caption());
 }
 
 void MainWindow::onOpacityChanged()
@@ -247,11 +294,16 @@ void MainWindow::onResetClicked()
 {
     // The new score is said before the hundred boxes tell of their states.
     Game &game = m_windows.complete().game();
+    bool picked = false;
+    for (HardwareSet set : {HardwareSet::Basic, HardwareSet::Additional})
+        for (int n = 1; n <= kItemsPerSet; ++n)
+            picked = picked || game.isChecked(set, n);
     platform::HeldStateChanges held;
     m_resetting = true;
     game.resetScore();
     m_resetting = false;
-    announceScore();
+    // The first of the two presses seems to change nothing on the screen.
+    announceScore(picked ? QStringLiteral("Выбор снят; чтобы обнулить баллы, нажмите ещё раз. ") : QString());
 }
 
 void MainWindow::onHelpClicked()

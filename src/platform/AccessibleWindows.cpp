@@ -4,6 +4,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QLabel>
 #include <QList>
 #include <QPointer>
 #include <QTimer>
@@ -16,6 +17,7 @@ namespace vornal::platform {
 namespace {
 
 const char kMarker[] = "vornalAccessibleWindow";
+const char kStatusBarMarker[] = "vornalStatusBar";
 
 // Something a reader presents but the player cannot change.
 class ReadOnlyAccessible : public QAccessibleWidget {
@@ -46,6 +48,21 @@ public:
     }
 };
 
+// A status line: a status bar named by the text it shows.
+class AccessibleStatusBar : public ReadOnlyAccessible {
+public:
+    explicit AccessibleStatusBar(QLabel *label)
+        : ReadOnlyAccessible(label, QAccessible::StatusBar)
+    { }
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name)
+            return static_cast<QLabel *>(widget())->text();
+        return ReadOnlyAccessible::text(t);
+    }
+};
+
 QAccessibleInterface *windowFactory(const QString & /*key*/, QObject *object)
 {
     auto *widget = qobject_cast<QWidget *>(object);
@@ -54,6 +71,8 @@ QAccessibleInterface *windowFactory(const QString & /*key*/, QObject *object)
     // Read out when it appears; it has no text of its own to show.
     if (auto *announcer = qobject_cast<Announcer *>(widget))
         return new ReadOnlyAccessible(announcer, QAccessible::Notification);
+    if (auto *label = qobject_cast<QLabel *>(widget); label && label->property(kStatusBarMarker).toBool())
+        return new AccessibleStatusBar(label);
     if (!widget->isWindow())
         return nullptr;
     if (auto *hint = qobject_cast<HintWindow *>(widget))
@@ -182,6 +201,14 @@ void Announcer::announce(const QString &text)
 void markAsAccessibleWindow(QWidget *window)
 {
     window->setProperty(kMarker, true);
+}
+
+void markAsStatusBar(QLabel *label)
+{
+    label->setProperty(kStatusBarMarker, true);
+    // An interface made before the mark would stay a plain label's.
+    if (QAccessible::isActive())
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(QAccessible::queryAccessibleInterface(label)));
 }
 
 void installAccessibleWindows()

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+class QLabel;
+
 namespace vornal::platform {
 
 // A message for screen readers that nothing on the screen shows: an
@@ -38,6 +40,8 @@ public:
 // ones are announced as windows with their titles instead, and hint
 // windows as tool tips named by their text.
 void markAsAccessibleWindow(QWidget *window);
+// A marked label is a status bar to screen readers, named by its text.
+void markAsStatusBar(QLabel *label);
 void installAccessibleWindows();
 
 } // namespace vornal::platform
