@@ -173,7 +173,9 @@ bool WindowSet::createNext()
     }
     m_next = static_cast<Step>(static_cast<int>(m_next) + 1);
     if (created) {
-        platform::markAsAccessibleWindow(created);
+        // About and Help are dialogs to a screen reader, which then reads their texts on opening.
+        const bool dialog = created == aboutWindow || created == helpWindow;
+        platform::markAsAccessibleWindow(created, dialog ? QAccessible::Dialog : QAccessible::Window);
         // The program's icon in every title bar and task switcher, not a generic one.
         created->setWindowIcon(mainWindow->windowIcon());
     }

@@ -222,9 +222,12 @@ class AccessibilityBus:
     """The accessibility bus on the session bus, up once it answers for its address."""
 
     def __enter__(self):
+        # Settings in memory: the user's own (a screen reader switched on, for
+        # one) neither reach the test nor are changed by it.
         self.proc = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
                                      stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                     stderr=subprocess.DEVNULL, preexec_fn=_die_with_parent)
+                                     stderr=subprocess.DEVNULL, preexec_fn=_die_with_parent,
+                                     env=dict(os.environ, GSETTINGS_BACKEND="memory"))
 
         def up():
             return subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
