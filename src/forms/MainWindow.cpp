@@ -200,21 +200,35 @@ void MainWindow::createControls()
 
 namespace {
 
-// A label's lines as one sentence, with the words it hyphenates whole again.
+// A label's lines as one text: the words it hyphenates whole again, and a
+// line that ends a sentence without a full stop given one.
 QString asOneLine(const QString &caption)
 {
-    QString text = caption;
-    text.replace(QStringLiteral("-\n"), QString()).replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return text.simplified();
+    const QStringList lines = QString(caption).replace(QStringLiteral("-\n"), QString()).split(QLatin1Char('\n'));
+    QString text;
+    for (const QString &line : lines) {
+        const QString words = line.simplified();
+        if (words.isEmpty())
+            continue;
+        if (!text.isEmpty()) {
+            if (words.front().isUpper() && !text.back().isPunct())
+                text += QLatin1Char('.');
+            text += QLatin1Char(' ');
+        }
+        text += words;
+    }
+    if (!text.isEmpty() && !text.back().isPunct())
+        text += QLatin1Char('.');
+    return text;
 }
 
 } // namespace
 
 void MainWindow::describeControls()
 {
-    setAccessibleDescription(asOneLine(m_instructionsLabel->caption()) + QStringLiteral(". ") +
-                             asOneLine(m_resetHintLabel->caption()) + QLatin1Char('.'));
-    m_resetButton->setAccessibleDescription(asOneLine(m_resetHintLabel->caption()) + QStringLiteral(". ") +
+    setAccessibleDescription(asOneLine(m_instructionsLabel->caption()) + QLatin1Char(' ') +
+                             asOneLine(m_resetHintLabel->caption()));
+    m_resetButton->setAccessibleDescription(asOneLine(m_resetHintLabel->caption()) + QLatin1Char(' ') +
                                             m_scoreBox->title().trimmed() + QLatin1Char(' ') + m_scoreLabel->caption() +
                                             QLatin1Char('.'));
 }

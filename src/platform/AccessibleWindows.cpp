@@ -123,9 +123,11 @@ public:
     QRect characterRect(int /*offset*/) const override { return {}; }
     int offsetAtPoint(const QPoint & /*point*/) const override { return -1; }
     void scrollToSubstring(int /*startIndex*/, int /*endIndex*/) override { }
-    QString attributes(int offset, int *startOffset, int *endOffset) const override
+    QString attributes(int /*offset*/, int *startOffset, int *endOffset) const override
     {
-        *startOffset = *endOffset = offset;
+        // One run without attributes: the text is all alike.
+        *startOffset = 0;
+        *endOffset = characterCount();
         return {};
     }
     QString textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType, int *startOffset,

@@ -238,6 +238,12 @@ class AccessibilityBus:
             raise RuntimeError("no accessibility bus")
         return self
 
+    def set_screen_reader(self, on):
+        """What the desktop does when the player turns a screen reader on or off."""
+        subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
+                        "org.freedesktop.DBus.Properties.Set", "string:org.a11y.Status", "string:ScreenReaderEnabled",
+                        "variant:boolean:" + ("true" if on else "false")], stdout=subprocess.DEVNULL, check=True)
+
     def __exit__(self, *exc):
         end_process(self.proc)
         return False
