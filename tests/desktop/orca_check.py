@@ -241,6 +241,17 @@ def checks(log, desk, bus):
     speech.expect("Alt+Tab brings it back", "Ворналь frame.")
     speech.expect("with the focus where it was", "Сброс баллов push button.")
 
+    print("--- the screen reader off: the tray as before; on again: the game comes back from the tray")
+    bus.set_screen_reader(False)
+    time.sleep(0.5)
+    subprocess.run(["xdotool", "windowminimize", "--sync", str(window.id)], check=True)
+    wait_for_object("the main window hidden in the tray", lambda: not desk.viewable(window))
+    print("ok: without a screen reader a minimise hides the main window in the tray")
+    bus.set_screen_reader(True)
+    wait_for_object("the main window back from the tray", lambda: desk.viewable(window))
+    print("ok: a screen reader turned on brings it back")
+    speech.expect("and Orca tells of it", "Ворналь frame.")
+
     form3 = open_set("F10", "Дополнительное железо", "Дополнительное железо", " Мониторы ",
                      "Сейчас Вы выбираете дополнительное железо для писателя!")
     total = pick_all(form3, "Сейчас Вы выбираете дополнительное железо для писателя!")
