@@ -345,11 +345,11 @@ void Announcer::announce(const QString &text)
 
 namespace {
 
-// An interface made before a mark would stay what it was.
+// An interface made before a mark would stay what it was; Qt makes them
+// while widgets are built, whether or not a reader listens.
 void forgetInterface(QObject *object)
 {
-    if (QAccessible::isActive())
-        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(QAccessible::queryAccessibleInterface(object)));
+    QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(QAccessible::queryAccessibleInterface(object)));
 }
 
 } // namespace

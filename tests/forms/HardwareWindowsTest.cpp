@@ -16,6 +16,7 @@
 #include "SkinnedLabel.h"
 #include "Strings.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QKeySequence>
 #include <QTest>
@@ -359,6 +360,11 @@ void HardwareWindowsTest::statusLineDescribesPicks()
                  w->checkBox(13)->accessibleName() + QLatin1Char('.'));
     m_app->game->resetScore();
     QCOMPARE(w->statusLabel()->accessibleDescription(), status + QStringLiteral(" Ничего не выбрано."));
+    // A status bar to screen readers, named by its text, reached by Tab but never by a click.
+    QAccessibleInterface *bar = QAccessible::queryAccessibleInterface(w->statusLabel());
+    QCOMPARE(bar->role(), QAccessible::StatusBar);
+    QCOMPARE(bar->text(QAccessible::Name), status);
+    QCOMPARE(w->statusLabel()->focusPolicy(), Qt::TabFocus);
 }
 
 void HardwareWindowsTest::statusLine_data()

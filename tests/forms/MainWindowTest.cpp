@@ -72,6 +72,8 @@ private slots:
     void menuBarByKeyboard_data();
     void menuBarByKeyboard();
     void resetButtonShowsRunningSums();
+    void resetSaysWhatItDid();
+    void readersHearWhatTheGameIs();
     void fadeIn();
     void fadeOutAfterCloseAndSecondCloseIgnored();
     void fadeInTickBetweenFadeOutSteps();
@@ -376,6 +378,34 @@ void MainWindowTest::menuBarByKeyboard()
     press(key);
     QTRY_COMPARE(QApplication::focusWidget(), reset);
     qApp->removeEventFilter(&bridge);
+}
+
+void MainWindowTest::resetSaysWhatItDid()
+{
+    child<QAction>(mainWindow(), "N8")->trigger(); // Dj, basic
+    m_app->windows->basicWindow->checkBox(8)->click(); // 10
+    auto *said = child<QWidget>(mainWindow(), "announcer");
+    QTRY_COMPARE(said->accessibleName(), QString("Набранные баллы 10"));
+    auto *reset = child<QPushButton>(mainWindow(), "sBitBtn1");
+    QCOMPARE(reset->accessibleDescription(),
+             QString("Чтобы сделать ресет баллов надо нажать на кнопку два раза. Набранные баллы 10."));
+    // The first press seems to change nothing: it says it took the picks back.
+    QTest::mouseClick(reset, Qt::LeftButton);
+    QCOMPARE(said->accessibleName(),
+             QString("Выбор снят; чтобы обнулить баллы, нажмите ещё раз. Набранные баллы 10"));
+    QTest::mouseClick(reset, Qt::LeftButton);
+    QCOMPARE(said->accessibleName(), QString("Набранные баллы 0"));
+    QCOMPARE(reset->accessibleDescription(),
+             QString("Чтобы сделать ресет баллов надо нажать на кнопку два раза. Набранные баллы 0."));
+}
+
+void MainWindowTest::readersHearWhatTheGameIs()
+{
+    // Built from the texts on show, the words split over two lines whole again.
+    QCOMPARE(mainWindow()->accessibleDescription(),
+             QString("Максимум можно набрать 100 баллов. Когда вы закончите выбирать железо, судите сами насколько "
+                     "вы хорошо его подобрали, основываясь на кол-ве набранных Вами баллов. Чтобы сделать ресет "
+                     "баллов надо нажать на кнопку два раза."));
 }
 
 void MainWindowTest::resetButtonShowsRunningSums()
