@@ -38,8 +38,9 @@ def squeeze(text):
 class Speech:
     """Orca's utterances, read from its debug log as it writes them."""
 
-    # An utterance may run over several lines of the log.
-    utterance = re.compile(r"SPEECH OUTPUT: '(.*?)'\s?\{'", re.DOTALL)
+    # An utterance may run over several lines of the log; it ends at a quote
+    # before Orca's note on the voice or at the end of a line.
+    utterance = re.compile(r"SPEECH OUTPUT: '(.*?)'(?: ?\{|$)", re.DOTALL | re.MULTILINE)
 
     def __init__(self, path):
         self.path = path
@@ -294,6 +295,11 @@ def checks(log, desk, bus):
     key("Down")
     speech.expect("Down: the third line", "Чтобы узнать ПОЛНУЮ характеристику оборудования, нужно навести "
                   "курсор на название")
+    key("KP_Add")
+    for line in ("Чтобы узнать ПОЛНУЮ характеристику оборудования, нужно навести курсор на название",
+                 "и подождать немного, выскачит подсказка с полной характеристикой.", "",
+                 "Чтобы сделать полный сброс балов нужно нажать на кнопку в главном окне 2 раза"):
+        speech.expect("say-all reads on from the caret's line, line by line", line)
     key("Escape")
     speech.expect("Escape hides Help", "Ворналь frame.")
     speech.expect("the focus back on the Help button", "Справка push button.")
