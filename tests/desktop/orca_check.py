@@ -177,6 +177,10 @@ def checks(log, desk, bus):
         if bar is None:
             fail(f"no status bar named {status!r} in {window_title}")
         print(f"ok: the status line is a status bar named {status!r}")
+        # Orca counts a key as pressed twice when the one before had the same
+        # text within its double-click time: KP_Enter reads "Return", like
+        # the Return that opened the window.
+        time.sleep(1.0)
         print("key Insert+KP_Enter, twice: Orca's status-bar command")
         subprocess.run(["xdotool", "key", "--delay", "150", "Insert+KP_Enter", "Insert+KP_Enter"], check=True)
         speech.expect("Orca's status-bar command reads it", f"{status} statusbar.")
