@@ -79,9 +79,6 @@ MainWindow::MainWindow(WindowSetAccess windows, QWidget *parent)
     m_fade->fadeIn();
     m_drag = new platform::BackgroundDrag(this, centralWidget());
 
-    m_screenReader = new platform::ScreenReaderWatch(this);
-    connect(m_screenReader, &platform::ScreenReaderWatch::runningChanged, this, &MainWindow::onScreenReaderChanged);
-
     m_windows.observeGame(this);
 
     new platform::WindowPlacement(this, {488, 150});
@@ -250,6 +247,10 @@ void MainWindow::createTrayIcon(std::function<QList<QWidget *>()> companions)
     QAction *exit = namedAction(m_trayMenu->addAction(QStringLiteral("Выход")), "N19");
     connect(exit, &QAction::triggered, this, &MainWindow::onExitTriggered);
 
+    // With the tray, after the first frame: nothing on the bus holds the start up.
+    m_screenReader = new platform::ScreenReaderWatch(this);
+    connect(m_screenReader, &platform::ScreenReaderWatch::runningChanged, this, &MainWindow::onScreenReaderChanged);
+
     m_trayIcon = new platform::TrayIcon(this, std::move(companions), this);
     m_trayIcon->setIcon(appIcon());
     m_trayIcon->setHint(QStringLiteral("Ворналь"));
@@ -265,7 +266,7 @@ bool MainWindow::minimizesToTray() const
     // focus, and a hidden window is in no window list: a player without a
     // pointer could never bring it back. With a screen reader the minimise
     // is an ordinary one that Alt+Tab and the taskbar undo.
-    return !m_screenReader->isRunning();
+    return !m_screenReader || !m_screenReader->isRunning();
 }
 
 void MainWindow::onScreenReaderChanged()
