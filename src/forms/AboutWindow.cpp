@@ -14,6 +14,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QShortcut>
 
 #ifndef VORNAL_AUTHOR_URL
 #error "VORNAL_AUTHOR_URL comes from the build"
@@ -56,6 +57,9 @@ AboutWindow::AboutWindow()
     m_linkLabel->setCaption(QStringLiteral(VORNAL_AUTHOR_URL));
     m_linkLabel->move(8, 128);
     m_linkLabel->resize(m_linkLabel->width(), 16);
+
+    // Escape hides it, as its close button does.
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, &QWidget::close);
 
     m_translucency = new platform::Translucency(this, platform::kFadedInLevel);
     m_drag = new platform::BackgroundDrag(this, this);

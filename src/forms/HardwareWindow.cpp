@@ -4,6 +4,7 @@
 #include "Game.h"
 #include "WindowSet.h"
 
+#include "AccessibleWindows.h"
 #include "BackgroundDrag.h"
 #include "Fonts.h"
 #include "SkinManager.h"
@@ -14,6 +15,9 @@
 #include "Translucency.h"
 #include "WaylandWindows.h"
 #include "WindowPlacement.h"
+
+#include <QEvent>
+#include <QTimer>
 
 namespace vornal::forms {
 
@@ -78,6 +82,7 @@ HardwareWindow::HardwareWindow(Game &game, HardwareSet set, const char *objectNa
 
     m_statusLabel = new platform::SkinnedLabel(this);
     m_statusLabel->setObjectName(QStringLiteral("sLabel1"));
+    platform::markAsStatusBar(m_statusLabel);
     m_statusLabel->setAutoSize(false);
     m_statusLabel->setGeometry(0, 320, kStatusLineWidth, 25);
     m_statusLabel->setAlignment(Qt::AlignCenter);
@@ -88,6 +93,11 @@ HardwareWindow::HardwareWindow(Game &game, HardwareSet set, const char *objectNa
     m_statusLabel->setPalette(statusPalette);
     m_statusLabel->setCaption(QStringLiteral("sLabel1"));
     m_statusLabel->setDragMode(platform::SkinnedLabel::DragMode::Automatic);
+    // Reached by Tab after the last product; it shows no focus of its own.
+    m_statusLabel->setFocusPolicy(Qt::TabFocus);
+    setTabOrder(previous, m_statusLabel);
+    m_statusAnnouncer = new platform::Announcer(this);
+    describeStatus();
 
     m_translucency = new platform::Translucency(this, platform::kFadedInLevel);
     m_drag = new platform::BackgroundDrag(this, this);
@@ -126,14 +136,62 @@ void HardwareWindow::onCheckBoxToggled(int n, bool checked)
 
 void HardwareWindow::itemCheckedChanged(HardwareSet set, int n, bool checked)
 {
-    if (set == m_set)
-        checkBox(n)->setChecked(checked);
+    if (set != m_set)
+        return;
+    checkBox(n)->setChecked(checked);
+    describeStatus();
 }
 
 void HardwareWindow::itemEnabledChanged(HardwareSet set, int n, bool enabled)
 {
-    if (set == m_set)
-        checkBox(n)->setEnabled(enabled);
+    if (set != m_set)
+        return;
+    platform::SkinnedCheckBox *box = checkBox(n);
+    // Moved before Qt would move it along the tab chain, which ends at the
+    // status line even while an earlier category is open.
+    if (!enabled && focusWidget() == box)
+        focusAfterLocking(catalog::categoryOfItem(n))->setFocus(Qt::TabFocusReason);
+    box->setEnabled(enabled);
+}
+
+QWidget *HardwareWindow::focusAfterLocking(int k) const
+{
+    for (int step = 1; step < kCategoriesPerSet; ++step) {
+        const catalog::CategoryInfo next = catalog::category(m_set, (k - 1 + step) % kCategoriesPerSet + 1);
+        for (int n = next.firstItem; n <= next.lastItem; ++n)
+            if (checkBox(n)->isEnabled())
+                return checkBox(n);
+    }
+    return m_statusLabel;
+}
+
+void HardwareWindow::describeStatus()
+{
+    QStringList picked;
+    for (int n = 1; n <= kItemsPerSet; ++n)
+        if (checkBox(n)->isChecked())
+            picked.append(checkBox(n)->accessibleName());
+    const QString choice = picked.isEmpty()
+        ? QStringLiteral("Ничего не выбрано.")
+        : QStringLiteral("Выбрано: ") + picked.join(QStringLiteral(", ")) + QLatin1Char('.');
+    m_statusLabel->setAccessibleDescription(m_statusLabel->caption() + QLatin1Char(' ') + choice);
+}
+
+void HardwareWindow::announceStatus()
+{
+    m_statusToAnnounce = false;
+    m_statusAnnouncer->announce(m_statusLabel->caption());
+}
+
+bool HardwareWindow::event(QEvent *event)
+{
+    // Said after the reader has told of the window and its focus.
+    if (event->type() == QEvent::WindowActivate && m_statusToAnnounce)
+        QTimer::singleShot(0, this, [this] {
+            if (m_statusToAnnounce)
+                announceStatus();
+        });
+    return QWidget::event(event);
 }
 
 void HardwareWindow::windowShowRequested(HardwareSet set)
@@ -144,8 +202,16 @@ void HardwareWindow::windowShowRequested(HardwareSet set)
 
 void HardwareWindow::statusChanged(HardwareSet set, std::string_view message)
 {
-    if (set == m_set)
-        m_statusLabel->setCaption(qs(message));
+    if (set != m_set)
+        return;
+    m_statusLabel->setCaption(qs(message));
+    describeStatus();
+    m_statusToAnnounce = true;
+    if (isActiveWindow())
+        QTimer::singleShot(0, this, [this] {
+            if (m_statusToAnnounce)
+                announceStatus();
+        });
 }
 
 } // namespace vornal::forms

@@ -12,6 +12,7 @@ class Game;
 }
 
 namespace vornal::platform {
+class Announcer;
 class BackgroundDrag;
 class Translucency;
 class SkinnedCheckBox;
@@ -49,15 +50,27 @@ protected:
     void windowShowRequested(HardwareSet set) override;
     void statusChanged(HardwareSet set, std::string_view message) override;
 
+    bool event(QEvent *event) override;
+
     Game &m_game;
 
 private:
+    // Where the focus goes when the category k locks: the first product of
+    // the next open category, and once all are locked the status line.
+    QWidget *focusAfterLocking(int k) const;
+    // For screen readers: whom the player chooses for and what is picked.
+    void describeStatus();
+    void announceStatus();
+
     const HardwareSet m_set;
     std::array<platform::SkinnedGroupBox *, kCategoriesPerSet> m_groupBoxes{};
     std::array<platform::SkinnedCheckBox *, kItemsPerSet> m_checkBoxes{};
     platform::SkinnedLabel *m_statusLabel = nullptr;
     platform::Translucency *m_translucency = nullptr;
     platform::BackgroundDrag *m_drag = nullptr;
+    platform::Announcer *m_statusAnnouncer = nullptr;
+    // A profession command set the status line; said once the window is in front.
+    bool m_statusToAnnounce = false;
 };
 
 } // namespace vornal::forms

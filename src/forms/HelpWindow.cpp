@@ -2,11 +2,14 @@
 
 #include "FrameWatch.h"
 
+#include "AccessibleWindows.h"
 #include "Fonts.h"
 #include "SkinManager.h"
 #include "SkinnedLabel.h"
 #include "Translucency.h"
 #include "WindowPlacement.h"
+
+#include <QShortcut>
 
 namespace vornal::forms {
 
@@ -45,6 +48,12 @@ HelpWindow::HelpWindow()
                        "и подождать немного, выскачит подсказка с полной характеристикой.\n"
                        "\n"
                        "Чтобы сделать полный сброс балов нужно нажать на кнопку в главном окне 2 раза"));
+    // Read on opening, and line by line with the arrow keys.
+    setAccessibleDescription(m_helpText->caption());
+    platform::makeReadableText(m_helpText);
+
+    // Escape hides it, as its close button does.
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, &QWidget::close);
 
     m_translucency = new platform::Translucency(this, platform::kFadedInLevel);
 }

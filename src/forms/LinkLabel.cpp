@@ -1,9 +1,11 @@
 #include "LinkLabel.h"
 
+#include "AccessibleWindows.h"
 #include "Fonts.h"
 #include "SkinManager.h"
 
 #include <QDesktopServices>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QProcess>
 #include <QStandardPaths>
@@ -66,6 +68,48 @@ bool openOnDesktop(const QUrl &url)
 
 } // namespace
 
+// The link as the keyboard and screen readers meet it: Tab reaches it, Enter
+// or Space opens it, and readers take it for a link named by its text. It
+// lies over the label and draws nothing, so the label looks and takes the
+// pointer as it always has; a label holding the focus itself would draw its
+// text another way.
+class LinkKeys : public QWidget {
+public:
+    explicit LinkKeys(LinkLabel *link)
+        : QWidget(link)
+        , m_link(link)
+    {
+        setObjectName(QStringLiteral("linkKeys"));
+        setFocusPolicy(Qt::TabFocus);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        platform::markAsLink(this);
+    }
+
+    QString text() const { return m_link->text(); }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Space:
+            event->accept();
+            if (!event->isAutoRepeat())
+                m_link->activate();
+            break;
+        default:
+            QWidget::keyPressEvent(event);
+        }
+    }
+    // Nothing shows the focus: nothing to repaint.
+    void focusInEvent(QFocusEvent *event) override { event->accept(); }
+    void focusOutEvent(QFocusEvent *event) override { event->accept(); }
+
+private:
+    LinkLabel *m_link;
+};
+
 LinkLabel::LinkLabel(QWidget *parent)
     : QLabel(parent)
     , m_opener(openOnDesktop)
@@ -79,11 +123,13 @@ LinkLabel::LinkLabel(QWidget *parent)
     setPalette(p);
     setCursor(Qt::ArrowCursor);
     setFocusPolicy(Qt::NoFocus);
+    m_keys = new LinkKeys(this);
 }
 
 void LinkLabel::setCaption(const QString &caption)
 {
     setText(caption);
+    m_keys->setAccessibleName(caption);
     resize(sizeHint());
 }
 
@@ -121,10 +167,20 @@ void LinkLabel::mouseReleaseEvent(QMouseEvent *event)
     const bool click = m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
     m_pressed = false;
     event->accept();
-    if (click) {
-        emit clicked();
-        openDestination();
-    }
+    if (click)
+        activate();
+}
+
+void LinkLabel::resizeEvent(QResizeEvent *event)
+{
+    QLabel::resizeEvent(event);
+    m_keys->setGeometry(rect());
+}
+
+void LinkLabel::activate()
+{
+    emit clicked();
+    openDestination();
 }
 
 void LinkLabel::openDestination()

@@ -10,6 +10,7 @@
 #include "BackgroundDrag.h"
 #include "Fonts.h"
 #include "MenuBarKeys.h"
+#include "ScreenReader.h"
 #include "SkinManager.h"
 #include "SkinnedButton.h"
 #include "SkinnedGroupBox.h"
@@ -24,6 +25,7 @@
 #include <QCloseEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTimer>
 
 namespace vornal::forms {
 
@@ -191,6 +193,42 @@ void MainWindow::createControls()
 
     // The client area plus the menu bar, nothing to resize or maximise.
     platform::wayland::setDesignedSize(this, {kClientWidth, kClientHeight + m_menuBar->sizeHint().height()});
+    describeControls();
+}
+
+namespace {
+
+// A label's lines as one text: the words it hyphenates whole again, and a
+// line that ends a sentence without a full stop given one.
+QString asOneLine(const QString &caption)
+{
+    const QStringList lines = QString(caption).replace(QStringLiteral("-\n"), QString()).split(QLatin1Char('\n'));
+    QString text;
+    for (const QString &line : lines) {
+        const QString words = line.simplified();
+        if (words.isEmpty())
+            continue;
+        if (!text.isEmpty()) {
+            if (words.front().isUpper() && !text.back().isPunct())
+                text += QLatin1Char('.');
+            text += QLatin1Char(' ');
+        }
+        text += words;
+    }
+    if (!text.isEmpty() && !text.back().isPunct())
+        text += QLatin1Char('.');
+    return text;
+}
+
+} // namespace
+
+void MainWindow::describeControls()
+{
+    setAccessibleDescription(asOneLine(m_instructionsLabel->caption()) + QLatin1Char(' ') +
+                             asOneLine(m_resetHintLabel->caption()));
+    m_resetButton->setAccessibleDescription(asOneLine(m_resetHintLabel->caption()) + QLatin1Char(' ') +
+                                            m_scoreBox->title().trimmed() + QLatin1Char(' ') + m_scoreLabel->caption() +
+                                            QLatin1Char('.'));
 }
 
 void MainWindow::createWindowIcon()
@@ -210,28 +248,52 @@ void MainWindow::createTrayIcon(std::function<QList<QWidget *>()> companions)
     QAction *exit = namedAction(m_trayMenu->addAction(QStringLiteral("Выход")), "N19");
     connect(exit, &QAction::triggered, this, &MainWindow::onExitTriggered);
 
+    // With the tray, after the first frame: nothing on the bus holds the start up.
+    m_screenReader = new platform::ScreenReaderWatch(this);
+    connect(m_screenReader, &platform::ScreenReaderWatch::runningChanged, this, &MainWindow::onScreenReaderChanged);
+
     m_trayIcon = new platform::TrayIcon(this, std::move(companions), this);
     m_trayIcon->setIcon(appIcon());
     m_trayIcon->setHint(QStringLiteral("Ворналь"));
     m_trayIcon->setPopupMenu(m_trayMenu);
     connect(m_trayIcon, &platform::TrayIcon::activated, this, &MainWindow::onTrayIconActivated);
     m_trayIcon->setIconVisible(true);
-    m_trayIcon->setMinimizeToTray(true);
+    m_trayIcon->setMinimizeToTray(minimizesToTray());
+}
+
+bool MainWindow::minimizesToTray() const
+{
+    // Neither a tray host nor a status-notifier host takes the keyboard
+    // focus, and a hidden window is in no window list: a player without a
+    // pointer could never bring it back. With a screen reader the minimise
+    // is an ordinary one that Alt+Tab and the taskbar undo.
+    return !m_screenReader || !m_screenReader->isRunning();
+}
+
+void MainWindow::onScreenReaderChanged()
+{
+    if (!m_trayIcon)
+        return;
+    m_trayIcon->setMinimizeToTray(minimizesToTray());
+    if (!minimizesToTray() && m_trayIcon->isInTray())
+        m_trayIcon->showMainWindow();
 }
 
 void MainWindow::scoreChanged(std::int32_t score)
 {
     m_scoreLabel->setCaption(QString::number(score));
+    describeControls();
     // A pick changes the score before its category locks and the focus
-    // moves on, so the reader says it right after the pick; a reset passes
-    // through running sums and is said once it is over.
+    // moves on: said once the focus has moved, so that a reader's word on
+    // the new focus does not cut it short. A reset passes through running
+    // sums and is said once it is over.
     if (!m_resetting)
-        announceScore();
+        QTimer::singleShot(0, this, [this] { announceScore(); });
 }
 
-void MainWindow::announceScore()
+void MainWindow::announceScore(const QString &before)
 {
-    m_scoreAnnouncer->announce(m_scoreBox->title().trimmed() + QLatin1Char(' ') + m_scoreLabel->caption());
+    m_scoreAnnouncer->announce(before + m_scoreBox->title().trimmed() + QLatin1Char(' ') + m_scoreLabel->caption());
 }
 
 void MainWindow::onOpacityChanged()
@@ -248,11 +310,16 @@ void MainWindow::onResetClicked()
 {
     // The new score is said before the hundred boxes tell of their states.
     Game &game = m_windows.complete().game();
+    bool picked = false;
+    for (HardwareSet set : {HardwareSet::Basic, HardwareSet::Additional})
+        for (int n = 1; n <= kItemsPerSet; ++n)
+            picked = picked || game.isChecked(set, n);
     platform::HeldStateChanges held;
     m_resetting = true;
     game.resetScore();
     m_resetting = false;
-    announceScore();
+    // The first of the two presses seems to change nothing on the screen.
+    announceScore(picked ? QStringLiteral("Выбор снят; чтобы обнулить баллы, нажмите ещё раз. ") : QString());
 }
 
 void MainWindow::onHelpClicked()

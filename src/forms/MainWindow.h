@@ -12,6 +12,7 @@ class QMenu;
 
 namespace vornal::platform {
 class Announcer;
+class ScreenReaderWatch;
 class BackgroundDrag;
 class SkinManager;
 class Translucency;
@@ -53,6 +54,10 @@ public:
     void onAboutTriggered();
     void onExitTriggered();
     void onTrayIconActivated();
+    void onScreenReaderChanged();
+
+    // Whether a minimise hides the windows in the tray.
+    bool minimizesToTray() const;
 
 signals:
     // The fade-out is over and the program should end.
@@ -64,7 +69,9 @@ protected:
 
 private:
     void scoreChanged(std::int32_t score) override;
-    void announceScore();
+    void announceScore(const QString &before = {});
+    // For screen readers: what the game is, and what the reset button does.
+    void describeControls();
 
     void createMenus();
     void createControls();
@@ -90,6 +97,7 @@ private:
     platform::BackgroundDrag *m_drag = nullptr;
     // Says the score to screen readers after each pick and each reset press.
     platform::Announcer *m_scoreAnnouncer = nullptr;
+    platform::ScreenReaderWatch *m_screenReader = nullptr;
     bool m_resetting = false;
 };
 

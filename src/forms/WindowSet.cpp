@@ -180,7 +180,9 @@ bool WindowSet::createNext()
         // minimise with it, yet out of the taskbar, so the program keeps
         // one taskbar button.
         platform::windowSystem::keepOutOfTaskbar(created);
-        platform::markAsAccessibleWindow(created);
+        // About and Help are dialogs to a screen reader, which then reads their texts on opening.
+        const bool dialog = created == aboutWindow || created == helpWindow;
+        platform::markAsAccessibleWindow(created, dialog ? QAccessible::Dialog : QAccessible::Window);
         // The program's icon in every title bar and task switcher, not a generic one.
         created->setWindowIcon(mainWindow->windowIcon());
     }

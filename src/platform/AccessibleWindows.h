@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QAccessible>
 #include <QWidget>
+
+class QLabel;
 
 namespace vornal::platform {
 
@@ -37,7 +40,15 @@ public:
 // Plain top-level widgets are announced by Qt as anonymous panes; marked
 // ones are announced as windows with their titles instead, and hint
 // windows as tool tips named by their text.
-void markAsAccessibleWindow(QWidget *window);
+void markAsAccessibleWindow(QWidget *window, QAccessible::Role role = QAccessible::Window);
+// A marked label is a status bar to screen readers, named by its text.
+void markAsStatusBar(QLabel *label);
+// A marked widget is a link to screen readers, named by its accessible name.
+void markAsLink(QWidget *widget);
+// The label's text becomes a read-only text view to screen readers, with a
+// caret the arrow keys move line by line and that is never drawn; the label
+// takes the focus.
+void makeReadableText(QLabel *label);
 void installAccessibleWindows();
 
 } // namespace vornal::platform

@@ -30,7 +30,8 @@ def checks():
     basic.queryAction().doAction(0)
 
     form2 = wait_for_object("the basic hardware window", lambda: find(app, named("frame", "Основное железо")))
-    status = wait_for_object("the status line", lambda: find(form2, named("label", "Сейчас Вы выбираете основное железо для писателя!")))
+    # A status bar to screen readers, named by its text.
+    status = wait_for_object("the status line", lambda: find(form2, named("status bar", "Сейчас Вы выбираете основное железо для писателя!")))
     expect("status line", status.name, "Сейчас Вы выбираете основное железо для писателя!")
 
     box = find(form2, named("check box", "Intel Pentium E5200"))

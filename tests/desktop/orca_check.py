@@ -23,10 +23,12 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 import pyatspi  # noqa: E402
 
-from desktop_support import AccessibilityBus, Desktop, Game, PrivateDesktop, SessionBus, wait_for  # noqa: E402
-from desktop_support.atspi import app_named, fail, find, named, states, wait_for_object  # noqa: E402
+from desktop_support import (AccessibilityBus, Desktop, Game, PrivateDesktop, SessionBus,  # noqa: E402
+                             own_pid_namespace, wait_for)
+from desktop_support.atspi import app_named, expect, fail, find, named, states, wait_for_object  # noqa: E402
 
 TIMEOUT = 30.0
+SKIP = 77
 
 
 def squeeze(text):
@@ -36,7 +38,9 @@ def squeeze(text):
 class Speech:
     """Orca's utterances, read from its debug log as it writes them."""
 
-    line = re.compile(r"SPEECH OUTPUT: '(.*)'\s?\{")
+    # An utterance may run over several lines of the log; it ends at a quote
+    # before Orca's note on the voice or at the end of a line.
+    utterance = re.compile(r"SPEECH OUTPUT: '(.*?)'(?: ?\{|$)", re.DOTALL | re.MULTILINE)
 
     def __init__(self, path):
         self.path = path
@@ -44,7 +48,7 @@ class Speech:
 
     def utterances(self):
         with open(self.path, encoding="utf-8", errors="replace") as log:
-            return [squeeze(m.group(1)) for m in map(self.line.search, log) if m]
+            return [squeeze(m.group(1)) for m in self.utterance.finditer(log.read())]
 
     def expect(self, what, wanted, timeout=TIMEOUT):
         """Waits for an utterance after the last one matched: equal to wanted
@@ -68,6 +72,21 @@ class Speech:
                     print(f"    {text!r}")
                 fail(f"{what}: Orca did not say {wanted!r} within {timeout} s")
             time.sleep(0.05)
+
+    def skip(self, what):
+        """Whatever was said so far is not waited for."""
+        for text in self.utterances()[self.heard:]:
+            print(f"    Orca: {text!r}")
+        self.heard = len(self.utterances())
+        print(f"ok: {what}")
+
+    def quiet(self, what, seconds):
+        """Nothing more said for the given time after the last utterance matched."""
+        time.sleep(seconds)
+        said = self.utterances()[self.heard:]
+        if said:
+            fail(f"{what}: within {seconds} s Orca said {said!r}")
+        print(f"ok: {what} ({seconds} s of silence)")
 
 
 def key(name):
@@ -111,16 +130,31 @@ def score_label(main):
     return find(box, lambda a: a.getRoleName() == "label")
 
 
-def checks(log, desk):
+def showing(accessible):
+    s = states(accessible)
+    return s.contains(pyatspi.STATE_SHOWING) and s.contains(pyatspi.STATE_VISIBLE)
+
+
+QUIET_AFTER_SCORE = 2.5  # seconds a Russian voice needs to say a score whole
+
+
+def checks(log, desk, bus):
     speech = Speech(log)
     point_at(1, 600)
     app = wait_for_object("the game on the accessibility bus", lambda: app_named("vornal"))
     main = wait_for_object("the main window", lambda: find(app, named("frame", "Ворналь")))
     speech.expect("the main window is announced", "Ворналь frame.")
+    about_the_game = ("Максимум можно набрать 100 баллов. Когда вы закончите выбирать железо, судите сами насколько "
+                      "вы хорошо его подобрали, основываясь на кол-ве набранных Вами баллов. Чтобы сделать ресет "
+                      "баллов надо нажать на кнопку два раза.")
+    speech.expect("with what the game is", about_the_game)
     speech.expect("and its first control", "Сброс баллов push button.")
+    expect("the main window says what the game is", main.description, about_the_game)
+    reset = find(main, named("push button", "Сброс баллов"))
+    expect("the reset button tells of the two presses and the score", reset.description,
+           "Чтобы сделать ресет баллов надо нажать на кнопку два раза. Набранные баллы 0.")
 
-
-    def open_set(menu_key, set_item, window_title, first_group):
+    def open_set(menu_key, set_item, window_title, first_group, status):
         print(f"--- {menu_key}: Писатель → {set_item}")
         key(menu_key)
         speech.expect(f"{menu_key} highlights the first menu", "Выбрать Профессию.")
@@ -134,51 +168,161 @@ def checks(log, desk):
         key("Return")
         speech.expect("the hardware window is announced", f"{window_title} frame.")
         speech.expect("with its first category", f"{first_group} panel.")
-        return wait_for_object(f"the window {window_title}", lambda: find(app, named("frame", window_title)))
+        window = wait_for_object(f"the window {window_title}", lambda: find(app, named("frame", window_title)))
+        first = wait_for_object("its focused product", lambda: focused(window))
+        speech.expect("and its focused product", f"{first.name} check box not checked.")
+        speech.expect("with its full description", re.compile(re.escape(squeeze(first.description)) + r"\.?"))
+        speech.expect("and then whom the player chooses for", f"notification {status}")
+        bar = find(window, named("status bar", status))
+        if bar is None:
+            fail(f"no status bar named {status!r} in {window_title}")
+        print(f"ok: the status line is a status bar named {status!r}")
+        # Orca counts a key as pressed twice when the one before had the same
+        # text within its double-click time: KP_Enter reads "Return", like
+        # the Return that opened the window.
+        time.sleep(1.0)
+        print("key Insert+KP_Enter, twice: Orca's status-bar command")
+        subprocess.run(["xdotool", "key", "--delay", "150", "Insert+KP_Enter", "Insert+KP_Enter"], check=True)
+        speech.expect("Orca's status-bar command reads it", f"{status} statusbar.")
+        speech.expect("with what is picked", f"{status} Ничего не выбрано.")
+        return window
 
-
-    def pick_all(window):
-        """Space on the focused product of each of the five categories."""
+    def pick_all(window, status):
+        """Space on the focused product of each of the five categories: its
+        state, then the new focus (the next category, and after the last one
+        the status line), and last of all the new score, heard whole."""
+        picked = []
         for k in range(1, 6):
             box = wait_for_object(f"a focused product in category {k}", lambda: focused(window))
             caption = box.name
-            speech.expect(f"category {k}: the focused product", f"{caption} check box not checked.")
-            if k == 1:
-                # Entering a window, the first product's full description follows.
-                speech.expect("and its full description", re.compile(re.escape(squeeze(box.description)) + r"\.?"))
             before = score_label(main).name
             key("space")
             speech.expect(f"{caption!r} picked: its state", "checked")
-            score = wait_for_object("the new score", lambda: (lambda s: s if s != before else None)(score_label(main).name))
-            speech.expect(f"{caption!r} picked: the new score", f"notification Набранные баллы {score}.")
+            picked.append(caption)
+            if k < 5:
+                group = window.getChildAtIndex(k)
+                speech.expect("the focus moves on first, to the next category", f"{group.name} panel.")
+                following = wait_for_object("the next focused product", lambda: focused(window))
+                speech.expect("and its first product", f"{following.name} check box not checked.")
+                if squeeze(following.description) != squeeze(following.name):  # else Orca says it once
+                    speech.expect("with its full description",
+                                  re.compile(re.escape(squeeze(following.description)) + r"\.?"))
+            else:
+                speech.expect("the last pick: the focus goes to the status line", f"{status} statusbar.")
+                speech.expect("which tells what is picked", f"{status} Выбрано: {', '.join(picked)}.")
+            score = wait_for_object("the new score",
+                                    lambda: (lambda s: s if s != before else None)(score_label(main).name))
+            speech.expect(f"{caption!r} picked: and then the new score", f"notification Набранные баллы {score}.")
+            speech.quiet(f"nothing cuts the score {score} short", QUIET_AFTER_SCORE)
             if not states(box).contains(pyatspi.STATE_CHECKED):
                 fail(f"{caption!r} is not checked after Space")
+        bar = find(window, named("status bar", status))
+        expect("the status line tells what is picked", bar.description, f"{status} Выбрано: {', '.join(picked)}.")
+        for k in range(1, 6):
+            group = window.getChildAtIndex(k - 1)
+            boxes = [group.getChildAtIndex(i) for i in range(group.childCount)]
+            locked = [b.name for b in boxes if states(b).contains(pyatspi.STATE_SENSITIVE)]
+            if locked:
+                fail(f"category {k}: products still open after the pick: {locked}")
+            checked = [b.name for b in boxes if states(b).contains(pyatspi.STATE_CHECKED)]
+            expect(f"category {k}: every product unavailable, the picked one checked", checked, [picked[k - 1]])
         return int(score_label(main).name)
 
-
-    form2 = open_set("alt", "Обычное железо", "Основное железо", " Процессоры ")
+    form2 = open_set("alt", "Обычное железо", "Основное железо", " Процессоры ",
+                     "Сейчас Вы выбираете основное железо для писателя!")
 
     # The hints, while this window is in front: a product's and the status line's.
     product = find(form2, named("check box", "Intel Pentium E5200"))
     check_tool_tip(app, "a product's hint", product.description, *centre(product))
-    status = find(form2, named("label", "Сейчас Вы выбираете основное железо для писателя!"))
+    status = find(form2, named("status bar", "Сейчас Вы выбираете основное железо для писателя!"))
     check_tool_tip(app, "the status line's hint", "Lo", *centre(status))
 
-    total = pick_all(form2)
+    total = pick_all(form2, "Сейчас Вы выбираете основное железо для писателя!")
 
-    print("--- back to the main window")
-    key("alt+Tab")
-    speech.expect("the main window comes back", "Ворналь frame.")
-    form3 = open_set("F10", "Дополнительное железо", "Дополнительное железо", " Мониторы ")
-    total = pick_all(form3)
-
-    print("--- back to the main window, reset twice")
+    print("--- minimised with a screen reader: Alt+Tab brings the game back")
     key("alt+Tab")
     speech.expect("the main window comes back", "Ворналь frame.")
     speech.expect("with the focus where it was", "Сброс баллов push button.")
+    window = desk.titled(game_pid[0], "Ворналь")
+    subprocess.run(["xdotool", "windowminimize", "--sync", str(window.id)], check=True)
+    time.sleep(0.5)
+    if not desk.in_client_list(window):
+        fail("the minimised main window is gone from the window list")
+    print("ok: the minimised main window stays in the window list")
+    key("alt+Tab")
+    speech.expect("Alt+Tab brings it back", "Ворналь frame.")
+    speech.expect("with the focus where it was", "Сброс баллов push button.")
+
+    print("--- the screen reader off: the tray as before; on again: the game comes back from the tray")
+    bus.set_screen_reader(False)
+    time.sleep(0.5)
+    subprocess.run(["xdotool", "windowminimize", "--sync", str(window.id)], check=True)
+    wait_for_object("the main window hidden in the tray", lambda: not desk.viewable(window))
+    print("ok: without a screen reader a minimise hides the main window in the tray")
+    bus.set_screen_reader(True)
+    wait_for_object("the main window back from the tray", lambda: desk.viewable(window))
+    print("ok: a screen reader turned on brings it back")
+    wait_for_object("the main window active again", lambda: states(main).contains(pyatspi.STATE_ACTIVE))
+    time.sleep(1)
+    speech.skip("what Orca said of the windows coming back")
+
+    form3 = open_set("F10", "Дополнительное железо", "Дополнительное железо", " Мониторы ",
+                     "Сейчас Вы выбираете дополнительное железо для писателя!")
+    total = pick_all(form3, "Сейчас Вы выбираете дополнительное железо для писателя!")
+
+    print("--- About, read and closed by keyboard")
+    key("alt+Tab")
+    speech.expect("the main window comes back", "Ворналь frame.")
+    key("alt")
+    speech.expect("Alt highlights the first menu", "Выбрать Профессию.")
+    key("Right")
+    speech.expect("Right moves to About", "О программе.")
+    key("Return")
+    # Orca leaves out labels of fewer than three words, such as the version.
+    speech.expect("About opens as a dialog with its texts",
+                  "О программе dialog Имя продукта: Ворналь © 2026 Разработчики Ворналя "
+                  "Автор ждёт ваших писем и отзывов на странице: Спасибо за игру!")
+    speech.expect("its link takes the focus", re.compile(r"https?://\S+ link\."))
+    key("Escape")
+    speech.expect("Escape hides About", "Ворналь frame.")
+
+    print("--- Help, read line by line")
+    key("Tab")
+    speech.expect("Tab reaches the Help button", "Справка push button.")
     key("space")
-    speech.expect("the first reset press counts every pick once more",
-                  f"notification Набранные баллы {total}.")
+    speech.expect("Help opens as a dialog with its text",
+                  "Справка dialog Эта программа предназначена для того чтобы проверить ваши знания в оборудовании "
+                  "Чтобы узнать ПОЛНУЮ характеристику оборудования, нужно навести курсор на название и подождать "
+                  "немного, выскачит подсказка с полной характеристикой. Чтобы сделать полный сброс балов нужно "
+                  "нажать на кнопку в главном окне 2 раза.")
+    help_window = wait_for_object("the Help dialog", lambda: find(app, named("dialog", "Справка")))
+    view = wait_for_object("the focused text view in Help", lambda: find(
+        help_window, lambda a: a.getRoleName() == "text" and states(a).contains(pyatspi.STATE_FOCUSED)))
+    if not states(view).contains(pyatspi.STATE_READ_ONLY):
+        fail("Help's text view is not read-only")
+    text = view.queryText()
+    expect("Help's text view holds the text, the caret at its start",
+           (squeeze(text.getText(0, -1)).startswith("Эта программа предназначена"), text.caretOffset), (True, 0))
+    key("Down")
+    speech.expect("Down: the second line, empty", "blank")
+    key("Down")
+    speech.expect("Down: the third line", "Чтобы узнать ПОЛНУЮ характеристику оборудования, нужно навести "
+                  "курсор на название")
+    key("KP_Add")
+    for line in ("Чтобы узнать ПОЛНУЮ характеристику оборудования, нужно навести курсор на название",
+                 "и подождать немного, выскачит подсказка с полной характеристикой.", "",
+                 "Чтобы сделать полный сброс балов нужно нажать на кнопку в главном окне 2 раза"):
+        speech.expect("say-all reads on from the caret's line, line by line", line)
+    key("Escape")
+    speech.expect("Escape hides Help", "Ворналь frame.")
+    speech.expect("the focus back on the Help button", "Справка push button.")
+
+    print("--- reset twice")
+    key("shift+Tab")
+    speech.expect("Shift+Tab back to the reset button", "Сброс баллов push button.")
+    key("space")
+    speech.expect("the first reset press says what it did",
+                  f"notification Выбор снят; чтобы обнулить баллы, нажмите ещё раз. Набранные баллы {total}.")
     key("space")
     speech.expect("the second press clears the score", "notification Набранные баллы 0.")
 
@@ -188,24 +332,30 @@ def checks(log, desk):
     print("orca: all checks passed")
 
 
+game_pid = [None]
+
+
 PREFERENCES = """{"general": {"speechServerFactory": "", "enableBraille": false, "enableBrailleMonitor": false},
  "pronunciations": {}, "keybindings": {},
  "profiles": {"default": {"profile": ["Default", "default"]}}}
 """
 # Qt waits 100 ms for the reader to say whether it wants a key; a reader busy
 # with a reset's hundred state changes answers later, Qt says so and hands
-# the key on all the same. Anything else printed is a fault.
-TOLERATED_ERR = r"^QSpiApplication::keyEventError .*NoReply"
-
-
-def no_other_orca():
-    """Orca refuses to start while any other Orca of this user runs, on any
-    display: a second test run on the same machine waits for the first."""
-    return subprocess.run(["pgrep", "-u", str(os.getuid()), "-x", "orca"], stdout=subprocess.DEVNULL).returncode != 0
+# the key on all the same. A key the reader keeps for itself (Insert of its
+# commands) leaves Qt a reply for a key it no longer waits for. Anything else
+# printed is a fault.
+TOLERATED_ERR = (r"^QSpiApplication::keyEventError .*NoReply"
+                 r"|^QSpiApplication::notifyKeyboardListenerCallback with no queued key called")
 
 
 def main():
     program = sys.argv[1]
+    # Orca refuses to start while another Orca of this user runs, on any
+    # display; in a PID namespace of its own it sees none.
+    namespace, why = own_pid_namespace()
+    if namespace is None:
+        print("SKIP: no PID namespace of its own for Orca here: " + why)
+        return SKIP
     work = tempfile.mkdtemp(prefix="vornal-orca.")
     here = os.path.dirname(os.path.abspath(__file__))
     log = os.path.join(work, "orca.log")
@@ -214,13 +364,10 @@ def main():
         f.write(PREFERENCES)
     status = 0
     try:
-        with PrivateDesktop(wm=True, compositor=True, tray=True), SessionBus(), AccessibilityBus():
-            if not wait_for(no_other_orca, 180, 0.2):
-                print("FAIL: another Orca of this user kept running")
-                return 1
-            orca = Game(sys.executable, work, "orca", bus=True,
-                        args=(os.path.join(here, "orca_line_buffered.py"), "-u", os.path.join(work, "prefs"),
-                              "--debug-file=" + log))
+        with PrivateDesktop(wm=True, compositor=True, tray=True), SessionBus(), AccessibilityBus() as a11y:
+            orca = Game(namespace[0], work, "orca", bus=True,
+                        args=(*namespace[1:], sys.executable, os.path.join(here, "orca_line_buffered.py"),
+                              "-u", os.path.join(work, "prefs"), "--debug-file=" + log))
 
             def orca_ready():
                 try:
@@ -232,9 +379,12 @@ def main():
                 if not wait_for(orca_ready, 60, 0.05):
                     print("FAIL: Orca did not start\n" + orca.output("out") + orca.output("err"))
                     return 1
+                # As the desktop does when the player turns a screen reader on.
+                a11y.set_screen_reader(True)
                 game = Game(program, work, "game", bus=True)
+                game_pid[0] = game.pid
                 try:
-                    checks(log, Desktop())
+                    checks(log, Desktop(), a11y)
                 except SystemExit as e:  # a failed check
                     print(e, flush=True)
                     status = 1
@@ -242,7 +392,7 @@ def main():
                 print("\n".join(problems))
                 status = status or bool(problems)
             finally:
-                orca.stop()
+                orca.kill()  # the namespace, and Orca in it, goes with its first process
         artifacts = os.environ.get("ORCA_ARTIFACTS")
         if artifacts:
             os.makedirs(artifacts, exist_ok=True)

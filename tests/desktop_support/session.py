@@ -299,9 +299,12 @@ class AccessibilityBus:
     """The accessibility bus on the session bus, up once it answers for its address."""
 
     def __enter__(self):
+        # Settings in memory: the user's own (a screen reader switched on, for
+        # one) neither reach the test nor are changed by it.
         self.proc = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
                                      stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                     stderr=subprocess.DEVNULL, preexec_fn=_die_with_parent)
+                                     stderr=subprocess.DEVNULL, preexec_fn=_die_with_parent,
+                                     env=dict(os.environ, GSETTINGS_BACKEND="memory"))
 
         def up():
             return subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
@@ -312,9 +315,34 @@ class AccessibilityBus:
             raise RuntimeError("no accessibility bus")
         return self
 
+    def set_screen_reader(self, on):
+        """What the desktop does when the player turns a screen reader on or off."""
+        subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
+                        "org.freedesktop.DBus.Properties.Set", "string:org.a11y.Status", "string:ScreenReaderEnabled",
+                        "variant:boolean:" + ("true" if on else "false")], stdout=subprocess.DEVNULL, check=True)
+
     def __exit__(self, *exc):
         end_process(self.proc)
         return False
+
+
+def own_pid_namespace():
+    """The command prefix that runs a program in a PID namespace of its own,
+    /proc included, so that it sees no process outside; whatever runs in it
+    dies when the prefix's process is killed. Returns (prefix, None), or
+    (None, why) where the system allows no such namespace (no unshare, or
+    user namespaces switched off for a user who is not root)."""
+    if not shutil.which("unshare"):
+        return None, "no unshare(1) on this system"
+    prefix = ["unshare", "--pid", "--mount-proc", "--kill-child"]
+    if os.geteuid() != 0:
+        prefix.insert(1, "--map-current-user")
+    probe = subprocess.run(prefix + ["true"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.PIPE, text=True)
+    if probe.returncode != 0:
+        why = (probe.stderr.strip().splitlines() or ["exit %d" % probe.returncode])[-1]
+        return None, why
+    return prefix, None
 
 
 class HeadlessWayland:

@@ -9,6 +9,7 @@
 #include "Fonts.h"
 #include "SkinnedLabel.h"
 
+#include <QAccessible>
 #include <QEnterEvent>
 #include <QScreen>
 #include <QSignalSpy>
@@ -45,6 +46,15 @@ private slots:
     void helpLabelKeepsPlaceWhenResized_data();
     void helpLabelKeepsPlaceWhenResized();
     void helpHasNoBackgroundDrag();
+
+    void escapeHides_data();
+    void escapeHides();
+    void linkOpensFromTheKeyboard_data();
+    void linkOpensFromTheKeyboard();
+    void linkTakesTheFocusFromTheKeyboardOnly();
+    void readersSeeDialogsALinkAndAText();
+    void helpTextReadLineByLine_data();
+    void helpTextReadLineByLine();
 
 private:
     forms::AboutWindow *about() const { return m_app->windows->aboutWindow; }
@@ -350,6 +360,120 @@ void AboutHelpTest::helpHasNoBackgroundDrag()
     QTest::qWait(20);
     QTest::mouseRelease(help(), Qt::LeftButton, {}, background + QPoint(40, 30));
     QCOMPARE(help()->pos(), start);
+}
+
+void AboutHelpTest::escapeHides_data()
+{
+    QTest::addColumn<bool>("isAbout");
+    QTest::newRow("About") << true;
+    QTest::newRow("Help") << false;
+}
+
+void AboutHelpTest::escapeHides()
+{
+    QFETCH(bool, isAbout);
+    QWidget *window = isAbout ? static_cast<QWidget *>(about()) : static_cast<QWidget *>(help());
+    forms::showWindow(window);
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QWidget *target = window->focusWidget() ? window->focusWidget() : window;
+    QTest::keyClick(target, Qt::Key_A);
+    QVERIFY(window->isVisible());
+    QTest::keyClick(target, Qt::Key_Escape);
+    QVERIFY(!window->isVisible());
+    // Only hidden, as by its close button: it shows again as it was.
+    forms::showWindow(window);
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+}
+
+void AboutHelpTest::linkOpensFromTheKeyboard_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("opens");
+    QTest::newRow("Return") << int(Qt::Key_Return) << 1;
+    QTest::newRow("Enter") << int(Qt::Key_Enter) << 1;
+    QTest::newRow("Space") << int(Qt::Key_Space) << 1;
+    QTest::newRow("a letter") << int(Qt::Key_A) << 0;
+    QTest::newRow("Down") << int(Qt::Key_Down) << 0;
+}
+
+void AboutHelpTest::linkOpensFromTheKeyboard()
+{
+    QFETCH(int, key);
+    QFETCH(int, opens);
+    QSignalSpy clicked(link(), &forms::LinkLabel::clicked);
+    QTest::keyClick(child<QWidget>(link(), QStringLiteral("linkKeys")), Qt::Key(key));
+    QCOMPARE(clicked.count(), opens);
+    QCOMPARE(m_opened.size(), opens);
+    if (opens)
+        QCOMPARE(m_opened.first().toString(), link()->destination());
+}
+
+void AboutHelpTest::linkTakesTheFocusFromTheKeyboardOnly()
+{
+    auto *keys = child<QWidget>(link(), QStringLiteral("linkKeys"));
+    QCOMPARE(keys->focusPolicy(), Qt::TabFocus);
+    QVERIFY(keys->testAttribute(Qt::WA_TransparentForMouseEvents));
+    // The label keeps its own ways: it never holds the focus, which would draw its text another way.
+    QCOMPARE(link()->focusPolicy(), Qt::NoFocus);
+    forms::showWindow(about());
+    QVERIFY(QTest::qWaitForWindowActive(about()));
+    QCOMPARE(about()->focusWidget(), keys);
+    QCOMPARE(keys->geometry(), link()->rect());
+}
+
+void AboutHelpTest::readersSeeDialogsALinkAndAText()
+{
+    for (QWidget *window : {static_cast<QWidget *>(about()), static_cast<QWidget *>(help())})
+        QCOMPARE(QAccessible::queryAccessibleInterface(window)->role(), QAccessible::Dialog);
+    QAccessibleInterface *linkIface =
+        QAccessible::queryAccessibleInterface(child<QWidget>(link(), QStringLiteral("linkKeys")));
+    QCOMPARE(linkIface->role(), QAccessible::Link);
+    QCOMPARE(linkIface->text(QAccessible::Name), link()->text());
+    auto *label = child<platform::SkinnedLabel>(help(), QStringLiteral("sLabel1"));
+    QAccessibleInterface *text = QAccessible::queryAccessibleInterface(label);
+    QCOMPARE(text->role(), QAccessible::EditableText);
+    QVERIFY(text->state().readOnly);
+    QVERIFY(text->textInterface());
+    QCOMPARE(text->textInterface()->text(0, text->textInterface()->characterCount()), label->caption());
+    // Read on opening.
+    QCOMPARE(help()->accessibleDescription(), label->caption());
+}
+
+void AboutHelpTest::helpTextReadLineByLine_data()
+{
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("at the start") << QList<int>{} << "Эта программа предназначена для того чтобы проверить ваши знания в оборудовании\n";
+    QTest::newRow("Down: the empty line") << QList<int>{Qt::Key_Down} << "\n";
+    QTest::newRow("Down, Down") << QList<int>{Qt::Key_Down, Qt::Key_Down}
+                                << "Чтобы узнать ПОЛНУЮ характеристику оборудования, нужно навести курсор на название\n";
+    QTest::newRow("Up at the top stays") << QList<int>{Qt::Key_Up} << "Эта программа предназначена для того чтобы проверить ваши знания в оборудовании\n";
+    QTest::newRow("Page Down: the last line") << QList<int>{Qt::Key_PageDown}
+                                              << "Чтобы сделать полный сброс балов нужно нажать на кнопку в главном окне 2 раза";
+    QTest::newRow("Down past the end stays") << QList<int>{Qt::Key_PageDown, Qt::Key_Down}
+                                             << "Чтобы сделать полный сброс балов нужно нажать на кнопку в главном окне 2 раза";
+    QTest::newRow("Page Down, Up, Up") << QList<int>{Qt::Key_PageDown, Qt::Key_Up, Qt::Key_Up}
+                                       << "и подождать немного, выскачит подсказка с полной характеристикой.\n";
+    QTest::newRow("Page Down, Page Up") << QList<int>{Qt::Key_PageDown, Qt::Key_PageUp}
+                                        << "Эта программа предназначена для того чтобы проверить ваши знания в оборудовании\n";
+}
+
+void AboutHelpTest::helpTextReadLineByLine()
+{
+    QFETCH(QList<int>, keys);
+    QFETCH(QString, line);
+    auto *label = child<platform::SkinnedLabel>(help(), QStringLiteral("sLabel1"));
+    QCOMPARE(label->focusPolicy(), Qt::StrongFocus);
+    const QImage before = label->grab().toImage();
+    for (int key : keys)
+        QTest::keyClick(label, Qt::Key(key));
+    QAccessibleTextInterface *text = QAccessible::queryAccessibleInterface(label)->textInterface();
+    int start = -1;
+    int end = -1;
+    QCOMPARE(text->textAtOffset(text->cursorPosition(), QAccessible::LineBoundary, &start, &end), line);
+    QCOMPARE(start, text->cursorPosition());
+    // The caret is never drawn.
+    QCOMPARE(label->grab().toImage(), before);
 }
 
 VORNAL_TEST_MAIN(AboutHelpTest)

@@ -16,6 +16,7 @@
 #include "SkinnedLabel.h"
 #include "Strings.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QKeySequence>
 #include <QTest>
@@ -67,6 +68,9 @@ private slots:
     void trickyTexts();
     void tabOrderRunsGroupByGroup_data();
     void tabOrderRunsGroupByGroup();
+    void focusAfterPick_data();
+    void focusAfterPick();
+    void statusLineDescribesPicks();
     void statusLine_data();
     void statusLine();
     void pick_data();
@@ -316,7 +320,55 @@ void HardwareWindowsTest::tabOrderRunsGroupByGroup()
     QStringList expected;
     for (int n = 1; n <= kItemsPerSet; ++n)
         expected << QStringLiteral("sCheckBox%1").arg(n);
+    // The status line last: with every category locked, Tab still reaches it.
+    expected << QStringLiteral("sLabel1");
     QCOMPARE(order, expected);
+}
+
+void HardwareWindowsTest::focusAfterPick_data()
+{
+    QTest::addColumn<QList<int>>("picks");
+    QTest::addColumn<QString>("focus");
+    QTest::newRow("first category: the next one") << QList<int>{3} << "sCheckBox11";
+    QTest::newRow("last category: round to the first open one") << QList<int>{15, 22, 50} << "sCheckBox1";
+    QTest::newRow("middle, later ones locked: back to the first") << QList<int>{41, 33} << "sCheckBox1";
+    QTest::newRow("the last open category: the status line") << QList<int>{1, 11, 21, 31, 49} << "sLabel1";
+}
+
+void HardwareWindowsTest::focusAfterPick()
+{
+    QFETCH(QList<int>, picks);
+    QFETCH(QString, focus);
+    m_app->game->loadPointTable(HardwareSet::Basic, Profession::Writer);
+    forms::HardwareWindow *w = form(HardwareSet::Basic);
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    for (int n : picks) {
+        w->checkBox(n)->setFocus();
+        QTest::keyClick(w->checkBox(n), Qt::Key_Space);
+        QVERIFY(w->checkBox(n)->isChecked());
+    }
+    QVERIFY(w->focusWidget());
+    QCOMPARE(w->focusWidget()->objectName(), focus);
+}
+
+void HardwareWindowsTest::statusLineDescribesPicks()
+{
+    m_app->game->loadPointTable(HardwareSet::Basic, Profession::Writer);
+    forms::HardwareWindow *w = form(HardwareSet::Basic);
+    const QString status = QStringLiteral("Сейчас Вы выбираете основное железо для писателя!");
+    QCOMPARE(w->statusLabel()->accessibleDescription(), status + QStringLiteral(" Ничего не выбрано."));
+    QTest::mouseClick(w->checkBox(2), Qt::LeftButton, {}, QPoint(6, 9));
+    QTest::mouseClick(w->checkBox(13), Qt::LeftButton, {}, QPoint(6, 9));
+    QCOMPARE(w->statusLabel()->accessibleDescription(),
+             status + QStringLiteral(" Выбрано: ") + w->checkBox(2)->accessibleName() + QStringLiteral(", ") +
+                 w->checkBox(13)->accessibleName() + QLatin1Char('.'));
+    m_app->game->resetScore();
+    QCOMPARE(w->statusLabel()->accessibleDescription(), status + QStringLiteral(" Ничего не выбрано."));
+    // A status bar to screen readers, named by its text, reached by Tab but never by a click.
+    QAccessibleInterface *bar = QAccessible::queryAccessibleInterface(w->statusLabel());
+    QCOMPARE(bar->role(), QAccessible::StatusBar);
+    QCOMPARE(bar->text(QAccessible::Name), status);
+    QCOMPARE(w->statusLabel()->focusPolicy(), Qt::TabFocus);
 }
 
 void HardwareWindowsTest::statusLine_data()

@@ -104,6 +104,8 @@ private slots:
     void rightEntersSubmenuOpenedByPointer_data();
     void rightEntersSubmenuOpenedByPointer();
     void resetButtonShowsRunningSums();
+    void resetSaysWhatItDid();
+    void readersHearWhatTheGameIs();
     void fadeIn();
     void fadeOutAfterCloseAndSecondCloseIgnored();
     void fadeInTickBetweenFadeOutSteps();
@@ -471,6 +473,34 @@ void MainWindowTest::rightEntersSubmenuOpenedByPointer()
     QTRY_VERIFY(!QApplication::activePopupWidget());
     QVERIFY(!m_app->windows->aboutWindow->isVisible());
     qApp->removeEventFilter(&bridge);
+}
+
+void MainWindowTest::resetSaysWhatItDid()
+{
+    child<QAction>(mainWindow(), "N8")->trigger(); // Dj, basic
+    m_app->windows->basicWindow->checkBox(8)->click(); // 10
+    auto *said = child<QWidget>(mainWindow(), "announcer");
+    QTRY_COMPARE(said->accessibleName(), u"Набранные баллы 10"_s);
+    auto *reset = child<QPushButton>(mainWindow(), "sBitBtn1");
+    QCOMPARE(reset->accessibleDescription(),
+             u"Чтобы сделать ресет баллов надо нажать на кнопку два раза. Набранные баллы 10."_s);
+    // The first press seems to change nothing: it says it took the picks back.
+    QTest::mouseClick(reset, Qt::LeftButton);
+    QCOMPARE(said->accessibleName(),
+             u"Выбор снят; чтобы обнулить баллы, нажмите ещё раз. Набранные баллы 10"_s);
+    QTest::mouseClick(reset, Qt::LeftButton);
+    QCOMPARE(said->accessibleName(), u"Набранные баллы 0"_s);
+    QCOMPARE(reset->accessibleDescription(),
+             u"Чтобы сделать ресет баллов надо нажать на кнопку два раза. Набранные баллы 0."_s);
+}
+
+void MainWindowTest::readersHearWhatTheGameIs()
+{
+    // Built from the texts on show, the words split over two lines whole again.
+    QCOMPARE(mainWindow()->accessibleDescription(),
+             QStringLiteral("Максимум можно набрать 100 баллов. Когда вы закончите выбирать железо, судите сами насколько "
+                     "вы хорошо его подобрали, основываясь на кол-ве набранных Вами баллов. Чтобы сделать ресет "
+                     "баллов надо нажать на кнопку два раза."));
 }
 
 void MainWindowTest::resetButtonShowsRunningSums()
