@@ -212,7 +212,7 @@ protected:
 QList<QWidget *> allFiveShown()
 {
     static bool shown = false;
-    const QList<QWidget *> windows = g_session->windows->all();
+    QList<QWidget *> windows = g_session->windows->all();
     if (!shown) {
         shown = true;
         for (QWidget *window : windows)

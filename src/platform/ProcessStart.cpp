@@ -89,10 +89,9 @@ bool hasPlatformPlugin(const QString &prefix)
     for (const QString &path : qEnvironmentVariable("QT_PLUGIN_PATH").split(separator, Qt::SkipEmptyParts))
         folders << path + QStringLiteral("/platforms");
     folders << QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platforms");
-    for (const QString &folder : std::as_const(folders))
-        if (!QDir(folder).entryList({prefix + QStringLiteral("*.so")}, QDir::Files).isEmpty())
-            return true;
-    return false;
+    return std::ranges::any_of(std::as_const(folders), [&prefix](const QString &folder) {
+        return !QDir(folder).entryList({prefix + QStringLiteral("*.so")}, QDir::Files).isEmpty();
+    });
 }
 
 } // namespace
