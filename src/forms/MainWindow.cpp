@@ -17,8 +17,8 @@
 #include "SkinnedLabel.h"
 #include "SkinnedTrackBar.h"
 #include "Translucency.h"
-#include "WaylandWindows.h"
 #include "TrayIcon.h"
+#include "WaylandWindows.h"
 #include "WindowFade.h"
 #include "WindowPlacement.h"
 

@@ -18,9 +18,12 @@ struct ItemCase {
     const char *hint;
 };
 
-void PrintTo(const ItemCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const ItemCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
-class CatalogItemTest : public ::testing::TestWithParam<ItemCase> {};
+class CatalogItemTest : public ::testing::TestWithParam<ItemCase> { };
 
 TEST_P(CatalogItemTest, TextsAreExact)
 {
@@ -68,10 +71,8 @@ INSTANTIATE_TEST_SUITE_P(
         ItemCase{"LongestHintWithAmpersands", HardwareSet::Additional, 29, "A4-Tech ",
                  "A4-Tech X-Structure Audio Multimedia Keyboard (KX-6MU) PS/2 + USB порт & Audio & "
                  "MicBTC-6300CL-R свет. мультимедия слим USB/ PS/2"},
-        ItemCase{"HintEqualsCaption", HardwareSet::Additional, 31, "ACorp 10/100 MBps PCI",
-                 "ACorp 10/100 MBps PCI"},
-        ItemCase{"ShortestCaption", HardwareSet::Additional, 33, "ACorp",
-                 "ACorp 10/100/1000 MBps PCI [L-1000S]"},
+        ItemCase{"HintEqualsCaption", HardwareSet::Additional, 31, "ACorp 10/100 MBps PCI", "ACorp 10/100 MBps PCI"},
+        ItemCase{"ShortestCaption", HardwareSet::Additional, 33, "ACorp", "ACorp 10/100/1000 MBps PCI [L-1000S]"},
         ItemCase{"HintStartsWithDeviceKind", HardwareSet::Additional, 45, "ZyXEL P-630S ",
                  "ADSL модем ZyXEL P-630S EE (Annex A, 1xUSB, 1xRJ11)"},
         ItemCase{"PrestigeWithoutSpace", HardwareSet::Additional, 46, "ZyXEL Prestige",
@@ -105,8 +106,8 @@ TEST(Catalog, TrailingSpacesOnExactlyTheListedCaptions)
 {
     EXPECT_EQ(itemsWithTrailingSpace(HardwareSet::Basic), (std::set<int>{2, 4, 5, 6, 7, 8, 9, 10}));
     EXPECT_EQ(itemsWithTrailingSpace(HardwareSet::Additional),
-              (std::set<int>{11, 12, 15, 16, 17, 20, 21, 23, 24, 25, 26, 27, 28, 29, 30, 32, 34, 37,
-                             38, 39, 40, 44, 45, 47, 48, 49}));
+              (std::set<int>{11, 12, 15, 16, 17, 20, 21, 23, 24, 25, 26, 27, 28,
+                             29, 30, 32, 34, 37, 38, 39, 40, 44, 45, 47, 48, 49}));
     for (HardwareSet set : kAllSets) {
         for (int n = 1; n <= kItemsPerSet; ++n) {
             const auto item = catalog::item(set, n);
@@ -138,8 +139,7 @@ TEST(Catalog, LengthExtremes)
     std::size_t shortestCaption = 1000;
     for (int n = 1; n <= kItemsPerSet; ++n) {
         longestBasic = std::max(longestBasic, codePoints(catalog::item(HardwareSet::Basic, n).hint));
-        longestAdditional =
-            std::max(longestAdditional, codePoints(catalog::item(HardwareSet::Additional, n).hint));
+        longestAdditional = std::max(longestAdditional, codePoints(catalog::item(HardwareSet::Additional, n).hint));
         for (HardwareSet set : kAllSets)
             shortestCaption = std::min(shortestCaption, codePoints(catalog::item(set, n).caption));
     }
@@ -151,10 +151,9 @@ TEST(Catalog, LengthExtremes)
 
 TEST(Catalog, Categories)
 {
-    const char *basic[] = {" Процессоры ", " Оперативная память ", " Материнские платы ",
-                           " Видеокарты", " Жёсткий диск "};
-    const char *additional[] = {" Мониторы ", " Принтеры ", " Клавиатура ", " Сетевая карта ",
-                                " xDSL модемы "};
+    const char *basic[] = {" Процессоры ", " Оперативная память ", " Материнские платы ", " Видеокарты",
+                           " Жёсткий диск "};
+    const char *additional[] = {" Мониторы ", " Принтеры ", " Клавиатура ", " Сетевая карта ", " xDSL модемы "};
     for (int k = 1; k <= kCategoriesPerSet; ++k) {
         const auto b = catalog::category(HardwareSet::Basic, k);
         EXPECT_EQ(b.caption, basic[k - 1]);
@@ -169,7 +168,9 @@ TEST(Catalog, Categories)
 
 TEST(Catalog, NumberingOfCategoriesAndRows)
 {
-    struct { int n, k, r; } cases[] = {{1, 1, 1}, {10, 1, 10}, {11, 2, 1}, {25, 3, 5}, {40, 4, 10}, {41, 5, 1}, {50, 5, 10}};
+    struct {
+        int n, k, r;
+    } cases[] = {{1, 1, 1}, {10, 1, 10}, {11, 2, 1}, {25, 3, 5}, {40, 4, 10}, {41, 5, 1}, {50, 5, 10}};
     for (const auto &c : cases) {
         const auto item = catalog::item(HardwareSet::Additional, c.n);
         EXPECT_EQ(item.category, c.k) << c.n;
@@ -195,8 +196,7 @@ TEST(Catalog, NumbersOutOfRangeThrow)
 }
 
 // What the exception says, or that there was none.
-template <typename Call>
-std::string outOfRangeMessage(Call call)
+template<typename Call> std::string outOfRangeMessage(Call call)
 {
     try {
         call();

@@ -169,10 +169,10 @@ TEST_F(GameTest, ResetRunningSumsSeenByObserver)
 {
     game.loadPointTable(B, Profession::Dj);
     game.loadPointTable(A, Profession::Animator);
-    pick(B, 8);   // 10
-    pick(B, 41);  // 6
-    pick(A, 2);   // 2
-    pick(A, 50);  // 7
+    pick(B, 8);  // 10
+    pick(B, 41); // 6
+    pick(A, 2);  // 2
+    pick(A, 50); // 7
     ASSERT_EQ(game.score(), 25);
     recorder.clear();
 
@@ -216,7 +216,7 @@ TEST_F(GameTest, ProfessionSwitchMidGameKeepsPicksAndMixesPoints)
 TEST_F(GameTest, PicksBetweenTwoPressesCountOnTheSecond)
 {
     game.loadPointTable(A, Profession::Writer);
-    pick(A, 3);  // 10
+    pick(A, 3); // 10
     game.resetScore();
     ASSERT_EQ(game.score(), 10);
     ASSERT_EQ(state(A, 1), Category::Locked);

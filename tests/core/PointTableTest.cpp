@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <stdexcept>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 
 using namespace vornal;
@@ -21,11 +21,10 @@ struct ValueCase {
 
 void PrintTo(const ValueCase &c, std::ostream *os)
 {
-    *os << (c.set == HardwareSet::Basic ? "Basic" : "Additional") << '/' << professionIndex(c.profession)
-        << '/' << c.n;
+    *os << (c.set == HardwareSet::Basic ? "Basic" : "Additional") << '/' << professionIndex(c.profession) << '/' << c.n;
 }
 
-class PointValueTest : public ::testing::TestWithParam<ValueCase> {};
+class PointValueTest : public ::testing::TestWithParam<ValueCase> { };
 
 TEST_P(PointValueTest, ValueOfItem)
 {
@@ -39,20 +38,19 @@ constexpr auto A = HardwareSet::Additional;
 // Spread over all ten tables, every category, first and last rows.
 INSTANTIATE_TEST_SUITE_P(
     AcrossTables, PointValueTest,
-    ::testing::Values(
-        ValueCase{B, Profession::Writer, 1, 8}, ValueCase{B, Profession::Writer, 2, 10},
-        ValueCase{B, Profession::Writer, 20, 1}, ValueCase{B, Profession::OfficeWorker, 6, 10},
-        ValueCase{B, Profession::OfficeWorker, 42, 10}, ValueCase{B, Profession::Animator, 27, 10},
-        ValueCase{B, Profession::Animator, 49, 10}, ValueCase{B, Profession::Dj, 25, 10},
-        ValueCase{B, Profession::Dj, 30, 1}, ValueCase{B, Profession::Programmer, 10, 10},
-        ValueCase{B, Profession::Programmer, 20, 10}, ValueCase{B, Profession::Programmer, 50, 10},
-        ValueCase{A, Profession::Writer, 1, 6}, ValueCase{A, Profession::Writer, 4, 6},
-        ValueCase{A, Profession::Writer, 3, 10}, ValueCase{A, Profession::Writer, 15, 10},
-        ValueCase{A, Profession::OfficeWorker, 15, 8}, ValueCase{A, Profession::OfficeWorker, 17, 8},
-        ValueCase{A, Profession::OfficeWorker, 16, 10}, ValueCase{A, Profession::Animator, 11, 10},
-        ValueCase{A, Profession::Animator, 48, 10}, ValueCase{A, Profession::Dj, 20, 10},
-        ValueCase{A, Profession::Dj, 46, 10}, ValueCase{A, Profession::Programmer, 28, 10},
-        ValueCase{A, Profession::Programmer, 30, 7}, ValueCase{A, Profession::Programmer, 50, 9}));
+    ::testing::Values(ValueCase{B, Profession::Writer, 1, 8}, ValueCase{B, Profession::Writer, 2, 10},
+                      ValueCase{B, Profession::Writer, 20, 1}, ValueCase{B, Profession::OfficeWorker, 6, 10},
+                      ValueCase{B, Profession::OfficeWorker, 42, 10}, ValueCase{B, Profession::Animator, 27, 10},
+                      ValueCase{B, Profession::Animator, 49, 10}, ValueCase{B, Profession::Dj, 25, 10},
+                      ValueCase{B, Profession::Dj, 30, 1}, ValueCase{B, Profession::Programmer, 10, 10},
+                      ValueCase{B, Profession::Programmer, 20, 10}, ValueCase{B, Profession::Programmer, 50, 10},
+                      ValueCase{A, Profession::Writer, 1, 6}, ValueCase{A, Profession::Writer, 4, 6},
+                      ValueCase{A, Profession::Writer, 3, 10}, ValueCase{A, Profession::Writer, 15, 10},
+                      ValueCase{A, Profession::OfficeWorker, 15, 8}, ValueCase{A, Profession::OfficeWorker, 17, 8},
+                      ValueCase{A, Profession::OfficeWorker, 16, 10}, ValueCase{A, Profession::Animator, 11, 10},
+                      ValueCase{A, Profession::Animator, 48, 10}, ValueCase{A, Profession::Dj, 20, 10},
+                      ValueCase{A, Profession::Dj, 46, 10}, ValueCase{A, Profession::Programmer, 28, 10},
+                      ValueCase{A, Profession::Programmer, 30, 7}, ValueCase{A, Profession::Programmer, 50, 9}));
 
 TEST(PointTable, EveryCategoryHasOneTopAndOneBottomItem)
 {
@@ -80,7 +78,7 @@ void PrintTo(const MessageCase &c, std::ostream *os)
     *os << (c.set == HardwareSet::Basic ? "Basic" : "Additional") << '/' << professionIndex(c.profession);
 }
 
-class StatusMessageTest : public ::testing::TestWithParam<MessageCase> {};
+class StatusMessageTest : public ::testing::TestWithParam<MessageCase> { };
 
 TEST_P(StatusMessageTest, MessageIsExact)
 {

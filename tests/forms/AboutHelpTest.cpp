@@ -443,19 +443,26 @@ void AboutHelpTest::helpTextReadLineByLine_data()
 {
     QTest::addColumn<QList<int>>("keys");
     QTest::addColumn<QString>("line");
-    QTest::newRow("at the start") << QList<int>{} << "Эта программа предназначена для того чтобы проверить ваши знания в оборудовании\n";
+    QTest::newRow("at the start")
+        << QList<int>{} << "Эта программа предназначена для того чтобы проверить ваши знания в оборудовании\n";
     QTest::newRow("Down: the empty line") << QList<int>{Qt::Key_Down} << "\n";
-    QTest::newRow("Down, Down") << QList<int>{Qt::Key_Down, Qt::Key_Down}
-                                << "Чтобы узнать ПОЛНУЮ характеристику оборудования, нужно навести курсор на название\n";
-    QTest::newRow("Up at the top stays") << QList<int>{Qt::Key_Up} << "Эта программа предназначена для того чтобы проверить ваши знания в оборудовании\n";
-    QTest::newRow("Page Down: the last line") << QList<int>{Qt::Key_PageDown}
-                                              << "Чтобы сделать полный сброс балов нужно нажать на кнопку в главном окне 2 раза";
-    QTest::newRow("Down past the end stays") << QList<int>{Qt::Key_PageDown, Qt::Key_Down}
-                                             << "Чтобы сделать полный сброс балов нужно нажать на кнопку в главном окне 2 раза";
+    QTest::newRow("Down, Down")
+        << QList<int>{Qt::Key_Down, Qt::Key_Down}
+        << "Чтобы узнать ПОЛНУЮ характеристику оборудования, нужно навести курсор на название\n";
+    QTest::newRow("Up at the top stays")
+        << QList<int>{Qt::Key_Up}
+        << "Эта программа предназначена для того чтобы проверить ваши знания в оборудовании\n";
+    QTest::newRow("Page Down: the last line")
+        << QList<int>{Qt::Key_PageDown}
+        << "Чтобы сделать полный сброс балов нужно нажать на кнопку в главном окне 2 раза";
+    QTest::newRow("Down past the end stays")
+        << QList<int>{Qt::Key_PageDown, Qt::Key_Down}
+        << "Чтобы сделать полный сброс балов нужно нажать на кнопку в главном окне 2 раза";
     QTest::newRow("Page Down, Up, Up") << QList<int>{Qt::Key_PageDown, Qt::Key_Up, Qt::Key_Up}
                                        << "и подождать немного, выскачит подсказка с полной характеристикой.\n";
-    QTest::newRow("Page Down, Page Up") << QList<int>{Qt::Key_PageDown, Qt::Key_PageUp}
-                                        << "Эта программа предназначена для того чтобы проверить ваши знания в оборудовании\n";
+    QTest::newRow("Page Down, Page Up")
+        << QList<int>{Qt::Key_PageDown, Qt::Key_PageUp}
+        << "Эта программа предназначена для того чтобы проверить ваши знания в оборудовании\n";
 }
 
 void AboutHelpTest::helpTextReadLineByLine()

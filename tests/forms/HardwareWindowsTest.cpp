@@ -471,7 +471,7 @@ void HardwareWindowsTest::resetMirroredInWidgets()
     QTest::mouseClick(basic->checkBox(10), Qt::LeftButton, {}, QPoint(6, 9));
     QTest::mouseClick(additional->checkBox(35), Qt::LeftButton, {}, QPoint(6, 9));
     const int picked = pointTable(HardwareSet::Basic, Profession::Programmer).value(10) +
-                       pointTable(HardwareSet::Additional, Profession::Dj).value(35);
+        pointTable(HardwareSet::Additional, Profession::Dj).value(35);
     QCOMPARE(m_app->game->score(), picked);
 
     auto *reset = child<platform::SkinnedButton>(m_app->windows->mainWindow, QStringLiteral("sBitBtn1"));
@@ -549,8 +549,7 @@ void HardwareWindowsTest::reopenedWindowKeepsPicks()
         QVERIFY(!w->checkBox(n)->isEnabled());
     // Open categories now count the new profession's points.
     QTest::mouseClick(w->checkBox(41), Qt::LeftButton, {}, QPoint(6, 9));
-    QCOMPARE(m_app->game->score(),
-             score + pointTable(HardwareSet::Additional, Profession::Programmer).value(41));
+    QCOMPARE(m_app->game->score(), score + pointTable(HardwareSet::Additional, Profession::Programmer).value(41));
 }
 
 void HardwareWindowsTest::statusLinePressStartsDragOnly_data()

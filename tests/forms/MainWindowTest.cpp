@@ -39,11 +39,11 @@ class ScreenReaderKeys : public QObject {
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) &&
-            event->spontaneous() && qobject_cast<QWindow *>(watched)) {
+        if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) && event->spontaneous() &&
+            qobject_cast<QWindow *>(watched)) {
             auto *key = static_cast<QKeyEvent *>(event);
-            QCoreApplication::postEvent(watched, new QKeyEvent(key->type(), key->key(), key->modifiers(),
-                                                               key->text(), key->isAutoRepeat()));
+            QCoreApplication::postEvent(
+                watched, new QKeyEvent(key->type(), key->key(), key->modifiers(), key->text(), key->isAutoRepeat()));
             return true;
         }
         return false;
@@ -120,10 +120,7 @@ private:
     forms::MainWindow *mainWindow() const { return m_app->windows->mainWindow; }
     platform::SkinnedLabel *scoreLabel() const { return child<platform::SkinnedLabel>(mainWindow(), "sLabel1"); }
     QWidget *client() const { return mainWindow()->centralWidget(); }
-    void finishFadeIn()
-    {
-        QTRY_VERIFY(!mainWindow()->fade()->isFadingIn());
-    }
+    void finishFadeIn() { QTRY_VERIFY(!mainWindow()->fade()->isFadingIn()); }
 
     std::unique_ptr<test::App> m_app;
 };
@@ -140,8 +137,9 @@ void MainWindowTest::windowSetInCreationOrder()
         QVERIFY(!w->isVisible());
     }
     QCOMPARE(names, (QStringList{u"Form1"_s, u"Form2"_s, u"Form3"_s, u"AboutBox"_s, u"Form5"_s}));
-    QCOMPARE(titles, (QStringList{u"Ворналь"_s, u"Основное железо"_s, u"Дополнительное железо"_s,
-                                  u"О программе"_s, u"Справка"_s}));
+    QCOMPARE(
+        titles,
+        (QStringList{u"Ворналь"_s, u"Основное железо"_s, u"Дополнительное железо"_s, u"О программе"_s, u"Справка"_s}));
 }
 
 void MainWindowTest::mainWindowSettings()
@@ -301,10 +299,12 @@ void MainWindowTest::professionCommands()
     QFETCH(QString, status);
     QFETCH(int, item10Points);
     child<QAction>(mainWindow(), item)->trigger();
-    forms::HardwareWindow *shown = window == u"Form2"_s ? static_cast<forms::HardwareWindow *>(m_app->windows->basicWindow)
-                                                   : m_app->windows->additionalWindow;
-    forms::HardwareWindow *other = window == u"Form2"_s ? static_cast<forms::HardwareWindow *>(m_app->windows->additionalWindow)
-                                                   : m_app->windows->basicWindow;
+    forms::HardwareWindow *shown = window == u"Form2"_s
+        ? static_cast<forms::HardwareWindow *>(m_app->windows->basicWindow)
+        : m_app->windows->additionalWindow;
+    forms::HardwareWindow *other = window == u"Form2"_s
+        ? static_cast<forms::HardwareWindow *>(m_app->windows->additionalWindow)
+        : m_app->windows->basicWindow;
     QVERIFY(shown->isVisible());
     QVERIFY(!other->isVisible());
     QCOMPARE(shown->statusLabel()->text(), status);
@@ -372,8 +372,7 @@ void MainWindowTest::menuBarByKeyboard()
     QMenuBar *bar = mainWindow()->menuBar();
     QWindow *window = mainWindow()->windowHandle();
     auto press = [&](Qt::Key k) {
-        QTest::keyClick(QApplication::activePopupWidget() ? QApplication::activePopupWidget()->windowHandle()
-                                                           : window,
+        QTest::keyClick(QApplication::activePopupWidget() ? QApplication::activePopupWidget()->windowHandle() : window,
                         k);
         QTest::qWait(20);
     };
@@ -477,7 +476,7 @@ void MainWindowTest::rightEntersSubmenuOpenedByPointer()
 
 void MainWindowTest::resetSaysWhatItDid()
 {
-    child<QAction>(mainWindow(), "N8")->trigger(); // Dj, basic
+    child<QAction>(mainWindow(), "N8")->trigger();     // Dj, basic
     m_app->windows->basicWindow->checkBox(8)->click(); // 10
     auto *said = child<QWidget>(mainWindow(), "announcer");
     QTRY_COMPARE(said->accessibleName(), u"Набранные баллы 10"_s);
@@ -486,8 +485,7 @@ void MainWindowTest::resetSaysWhatItDid()
              u"Чтобы сделать ресет баллов надо нажать на кнопку два раза. Набранные баллы 10."_s);
     // The first press seems to change nothing: it says it took the picks back.
     QTest::mouseClick(reset, Qt::LeftButton);
-    QCOMPARE(said->accessibleName(),
-             u"Выбор снят; чтобы обнулить баллы, нажмите ещё раз. Набранные баллы 10"_s);
+    QCOMPARE(said->accessibleName(), u"Выбор снят; чтобы обнулить баллы, нажмите ещё раз. Набранные баллы 10"_s);
     QTest::mouseClick(reset, Qt::LeftButton);
     QCOMPARE(said->accessibleName(), u"Набранные баллы 0"_s);
     QCOMPARE(reset->accessibleDescription(),
@@ -497,10 +495,11 @@ void MainWindowTest::resetSaysWhatItDid()
 void MainWindowTest::readersHearWhatTheGameIs()
 {
     // Built from the texts on show, the words split over two lines whole again.
-    QCOMPARE(mainWindow()->accessibleDescription(),
-             QStringLiteral("Максимум можно набрать 100 баллов. Когда вы закончите выбирать железо, судите сами насколько "
-                     "вы хорошо его подобрали, основываясь на кол-ве набранных Вами баллов. Чтобы сделать ресет "
-                     "баллов надо нажать на кнопку два раза."));
+    QCOMPARE(
+        mainWindow()->accessibleDescription(),
+        QStringLiteral("Максимум можно набрать 100 баллов. Когда вы закончите выбирать железо, судите сами насколько "
+                       "вы хорошо его подобрали, основываясь на кол-ве набранных Вами баллов. Чтобы сделать ресет "
+                       "баллов надо нажать на кнопку два раза."));
 }
 
 void MainWindowTest::resetButtonShowsRunningSums()
@@ -510,9 +509,9 @@ void MainWindowTest::resetButtonShowsRunningSums()
     child<QAction>(mainWindow(), "N12")->trigger(); // Animator, additional
     auto *basicWindow = m_app->windows->basicWindow;
     auto *additionalWindow = m_app->windows->additionalWindow;
-    basicWindow->checkBox(8)->click();   // 10
-    basicWindow->checkBox(43)->click();  // 10
-    additionalWindow->checkBox(7)->click();   // 10
+    basicWindow->checkBox(8)->click();      // 10
+    basicWindow->checkBox(43)->click();     // 10
+    additionalWindow->checkBox(7)->click(); // 10
     QCOMPARE(scoreLabel()->text(), u"30"_s);
     additionalWindow->hide(); // a hidden window's items are reset the same way
 

@@ -214,8 +214,8 @@ void StartUpTest::everyCommandCompletesTheSet()
     QStringList names;
     for (QObject *command : commandsOf(mainWindow()))
         names << command->objectName();
-    for (const char *known : {"N5", "N6", "N7", "N8", "N9", "N10", "N11", "N12", "N13", "N14", "N15", "N17",
-                              "sBitBtn1", "sBitBtn2", "sTrackBar1"})
+    for (const char *known : {"N5", "N6", "N7", "N8", "N9", "N10", "N11", "N12", "N13", "N14", "N15", "N17", "sBitBtn1",
+                              "sBitBtn2", "sTrackBar1"})
         QVERIFY2(names.contains(QLatin1String(known)), known);
 
     for (const QString &name : std::as_const(names)) {

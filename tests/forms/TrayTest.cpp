@@ -152,7 +152,6 @@ void TrayTest::exitFromTrayWhileHidden()
     QCOMPARE(mainWindow()->translucency()->alphaBlendValue(), quint8(0));
 }
 
-
 void TrayTest::minimiseDuringStartUpGoesToTray_data()
 {
     QTest::addColumn<bool>("waitForIcon");

@@ -32,7 +32,8 @@ QRect difference(const QImage &a, const QImage &b, bool *accentSeen)
                 continue;
             box |= QRect(int(x / dpr), int(y / dpr), 1, 1);
             if (std::abs(qRed(p) - accent.red()) + std::abs(qGreen(p) - accent.green()) +
-                    std::abs(qBlue(p) - accent.blue()) < 60)
+                    std::abs(qBlue(p) - accent.blue()) <
+                60)
                 *accentSeen = true;
         }
     }
@@ -106,11 +107,12 @@ void FocusMarkTest::markWhereTheFocusIs()
         const QRect caption = box->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box);
         const QRect text = box->style()->itemTextRect(box->fontMetrics(), caption, Qt::AlignLeft | Qt::AlignVCenter,
                                                       true, box->text());
-        QVERIFY2(!marked.intersects(text), qPrintable(QStringLiteral("mark %1,%2 %3x%4 touches the caption")
-                                                           .arg(marked.x())
-                                                           .arg(marked.y())
-                                                           .arg(marked.width())
-                                                           .arg(marked.height())));
+        QVERIFY2(!marked.intersects(text),
+                 qPrintable(QStringLiteral("mark %1,%2 %3x%4 touches the caption")
+                                .arg(marked.x())
+                                .arg(marked.y())
+                                .arg(marked.width())
+                                .arg(marked.height())));
     }
 }
 

@@ -138,8 +138,8 @@ void HintManagerTest::hover(QWidget *widget, Route route)
         return;
     }
     // Sent to the window, as for a widget without mouse tracking.
-    QMouseEvent move(QEvent::MouseMove, m_window->mapFromGlobal(global), global, Qt::NoButton,
-                     Qt::NoButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, m_window->mapFromGlobal(global), global, Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
     QApplication::sendEvent(m_window.get(), &move);
 }
 
@@ -197,8 +197,7 @@ void HintManagerTest::placement_data()
     QTest::newRow("bottom-right corner") << QPoint(1270, 990) << size << screen << QPoint(1070, 950);
     QTest::newRow("second screen, corner")
         << QPoint(3150, 1030) << size << QRect(1280, 0, 1920, 1040) << QPoint(2950, 990);
-    QTest::newRow("wider than the room on the left")
-        << QPoint(900, 100) << QSize(1100, 40) << screen << QPoint(0, 132);
+    QTest::newRow("wider than the room on the left") << QPoint(900, 100) << QSize(1100, 40) << screen << QPoint(0, 132);
 }
 
 void HintManagerTest::placement()
@@ -238,8 +237,7 @@ void HintManagerTest::whichHintShows_data()
     };
     for (const auto &[name, route] : {std::pair{"direct", Route::Direct}, std::pair{"event", Route::MouseEvent}}) {
         for (const Case &c : cases)
-            QTest::addRow("%s: %s", name, c.name)
-                << route << QString::fromLatin1(c.widget) << c.showHint << c.expected;
+            QTest::addRow("%s: %s", name, c.name) << route << QString::fromLatin1(c.widget) << c.showHint << c.expected;
     }
 }
 
@@ -251,9 +249,9 @@ void HintManagerTest::whichHintShows()
     QFETCH(QString, expected);
 
     const QHash<QString, QWidget *> widgets = {
-        {QStringLiteral("first"), m_first},   {QStringLiteral("second"), m_second},
+        {QStringLiteral("first"), m_first},       {QStringLiteral("second"), m_second},
         {QStringLiteral("disabled"), m_disabled}, {QStringLiteral("box"), m_box},
-        {QStringLiteral("inner"), m_inner},   {QStringLiteral("disabledInner"), m_disabledInner},
+        {QStringLiteral("inner"), m_inner},       {QStringLiteral("disabledInner"), m_disabledInner},
         {QStringLiteral("plain"), m_plain},
     };
     if (showHint.isValid())
@@ -437,12 +435,11 @@ void HintManagerTest::gameWindows_data()
     QTest::newRow("basic status line") << HardwareSet::Basic << QStringLiteral("sLabel1") << false
                                        << QStringLiteral("Lo");
     QTest::newRow("additional item with two ampersands")
-        << HardwareSet::Additional << QStringLiteral("sCheckBox29") << false
-        << hintOf(HardwareSet::Additional, 29);
-    QTest::newRow("additional status line") << HardwareSet::Additional << QStringLiteral("sLabel1")
-                                            << false << QString();
-    QTest::newRow("item of a locked category") << HardwareSet::Basic << QStringLiteral("sCheckBox2")
-                                               << true << QString();
+        << HardwareSet::Additional << QStringLiteral("sCheckBox29") << false << hintOf(HardwareSet::Additional, 29);
+    QTest::newRow("additional status line")
+        << HardwareSet::Additional << QStringLiteral("sLabel1") << false << QString();
+    QTest::newRow("item of a locked category")
+        << HardwareSet::Basic << QStringLiteral("sCheckBox2") << true << QString();
 }
 
 void HintManagerTest::gameWindows()

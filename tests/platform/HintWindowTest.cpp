@@ -26,8 +26,7 @@ const QString kSampleText = QStringLiteral("Монитор 19\" LG Flatron W1943
 
 int maxChannelDifference(QColor a, QColor b)
 {
-    return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
-                     std::abs(a.blue() - b.blue())});
+    return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
 }
 
 } // namespace
@@ -62,8 +61,7 @@ void HintWindowTest::sizeFitsTheText_data()
         << QStringLiteral("Клавиатура A4-Tech KBS-26 & мышь & коврик") << 1;
     QTest::newRow("double ampersand stays double") << QStringLiteral("a && b") << 1;
     QTest::newRow("own line breaks") << kSampleText << 3;
-    QTest::newRow("long text wraps at words")
-        << QStringLiteral("Процессор ").repeated(30).trimmed() << 3;
+    QTest::newRow("long text wraps at words") << QStringLiteral("Процессор ").repeated(30).trimmed() << 3;
 }
 
 void HintWindowTest::sizeFitsTheText()
@@ -96,8 +94,8 @@ void HintWindowTest::neverWiderThanItsLimit_data()
     QTest::addColumn<int>("widest");
     // The limit is the screen's width: at 2x a 1600 px screen is 800 wide.
     QTest::newRow("a wide screen: the usual wrap") << 2000 << HintWindow::kMaxTextWidth + kChromeWidth;
-    QTest::newRow("exactly the usual width") << HintWindow::kMaxTextWidth + kChromeWidth
-                                              << HintWindow::kMaxTextWidth + kChromeWidth;
+    QTest::newRow("exactly the usual width")
+        << HintWindow::kMaxTextWidth + kChromeWidth << HintWindow::kMaxTextWidth + kChromeWidth;
     QTest::newRow("2x on 1600 px") << 800 << 800;
     QTest::newRow("narrow") << 320 << 320;
 }
@@ -124,8 +122,8 @@ void HintWindowTest::painting_data()
 {
     QTest::addColumn<double>("dpr");
     QTest::addColumn<bool>("grabbed");
-    QTest::addColumn<QPointF>("where");  // fraction of the body's width and height
-    QTest::addColumn<QPoint>("nudge");   // then this many logical pixels further in
+    QTest::addColumn<QPointF>("where"); // fraction of the body's width and height
+    QTest::addColumn<QPoint>("nudge");  // then this many logical pixels further in
     QTest::addColumn<QColor>("expected");
     QTest::addColumn<int>("tolerance");
 
@@ -155,12 +153,10 @@ void HintWindowTest::painting_data()
         double dpr;
         bool grabbed;
     };
-    for (const Source source : {Source{"painted", 1.0, true}, Source{"2x", 2.0, false},
-                                Source{"1.5x", 1.5, false}}) {
+    for (const Source source : {Source{"painted", 1.0, true}, Source{"2x", 2.0, false}, Source{"1.5x", 1.5, false}}) {
         for (const Spot &spot : spots)
             QTest::addRow("%s %s", source.name, spot.name)
-                << source.dpr << source.grabbed << spot.where << spot.nudge << spot.expected
-                << spot.tolerance;
+                << source.dpr << source.grabbed << spot.where << spot.nudge << spot.expected << spot.tolerance;
     }
 }
 
@@ -185,7 +181,8 @@ void HintWindowTest::painting()
     QCOMPARE(actual.alpha(), 255);
     QVERIFY2(maxChannelDifference(actual, expected) <= tolerance,
              qPrintable(QStringLiteral("(%1, %2) is %3, expected near %4")
-                            .arg(pixel.x()).arg(pixel.y())
+                            .arg(pixel.x())
+                            .arg(pixel.y())
                             .arg(actual.name(), expected.name())));
 }
 
@@ -239,8 +236,8 @@ void HintWindowTest::frameStaysCrisp()
         QCOMPARE(image.pixelColor(x, bodyHeight - 1 - i), SkinManager::look().hint.borderBottom);
         QCOMPARE(image.pixelColor(bodyWidth - 1 - i, y), SkinManager::look().hint.borderBottom);
     }
-    for (const QPoint inner : {QPoint(x, thickness), QPoint(thickness, y),
-                               QPoint(x, bodyHeight - 1 - thickness), QPoint(bodyWidth - 1 - thickness, y)}) {
+    for (const QPoint inner : {QPoint(x, thickness), QPoint(thickness, y), QPoint(x, bodyHeight - 1 - thickness),
+                               QPoint(bodyWidth - 1 - thickness, y)}) {
         const QColor c = image.pixelColor(inner);
         QVERIFY(c != SkinManager::look().hint.borderTop && c != SkinManager::look().hint.borderBottom);
     }
@@ -248,7 +245,7 @@ void HintWindowTest::frameStaysCrisp()
 
 void HintWindowTest::shadow_data()
 {
-    QTest::addColumn<QPoint>("fromBodyCorner");  // offset from the body's bottom-right corner
+    QTest::addColumn<QPoint>("fromBodyCorner"); // offset from the body's bottom-right corner
     QTest::addColumn<int>("minAlpha");
     QTest::addColumn<int>("maxAlpha");
 

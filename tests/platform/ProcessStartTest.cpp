@@ -174,14 +174,11 @@ void ProcessStartTest::chooseDisplay_data()
     QTest::newRow("Wayland session type and socket")
         << environment({}, ":0", nullptr, QStringLiteral("wayland")) << true << true << true << wayland << none;
     QTest::newRow("Wayland session, no Wayland plugin: X11 without Qt's warning")
-        << environment({}, ":0", "wayland-0", {}, true, false) << true << true << true << QStringLiteral("xcb")
-        << none;
+        << environment({}, ":0", "wayland-0", {}, true, false) << true << true << true << QStringLiteral("xcb") << none;
     QTest::newRow("Wayland session, no Wayland plugin, no X11")
-        << environment({}, nullptr, "wayland-0", {}, true, false) << false << true << false << none
-        << noWaylandPlugin;
+        << environment({}, nullptr, "wayland-0", {}, true, false) << false << true << false << none << noWaylandPlugin;
     QTest::newRow("wayland asked for, no Wayland plugin")
-        << environment(wayland, ":0", "wayland-0", {}, true, false) << true << true << false << none
-        << noWaylandPlugin;
+        << environment(wayland, ":0", "wayland-0", {}, true, false) << true << true << false << none << noWaylandPlugin;
     QTest::newRow("X11 session, no plugin at all")
         << environment({}, ":0", nullptr, {}, false, false) << true << false << false << none
         << QStringLiteral("vornal: нет модуля Qt для рабочего стола: X11 (libqt6gui6) / Qt's platform plugin for "
@@ -200,18 +197,21 @@ void ProcessStartTest::chooseDisplay_data()
                                                    "WAYLAND_DISPLAY не задан / needs a graphical desktop; DISPLAY "
                                                    "is not set, WAYLAND_DISPLAY is not set");
     QTest::newRow("X11 unreachable") << environment({}, ":7", nullptr) << false << false << false << none
-                                     << QStringLiteral("vornal: нужен графический рабочий стол; DISPLAY=:7 недоступен, "
-                                                       "WAYLAND_DISPLAY не задан / needs a graphical desktop; DISPLAY=:7 "
-                                                       "cannot be reached, WAYLAND_DISPLAY is not set");
+                                     << QStringLiteral(
+                                            "vornal: нужен графический рабочий стол; DISPLAY=:7 недоступен, "
+                                            "WAYLAND_DISPLAY не задан / needs a graphical desktop; DISPLAY=:7 "
+                                            "cannot be reached, WAYLAND_DISPLAY is not set");
     QTest::newRow("both unreachable")
         << environment({}, "host:3", "wayland-2") << false << false << false << none
-        << QStringLiteral("vornal: нужен графический рабочий стол; DISPLAY=host:3 недоступен, WAYLAND_DISPLAY=wayland-2 "
-                          "недоступен / needs a graphical desktop; DISPLAY=host:3 cannot be reached, "
-                          "WAYLAND_DISPLAY=wayland-2 cannot be reached");
-    QTest::newRow("empty DISPLAY is not set") << environment({}, "", nullptr) << true << false << false << none
-                                              << QStringLiteral("vornal: нужен графический рабочий стол; DISPLAY не "
-                                                                "задан, WAYLAND_DISPLAY не задан / needs a graphical "
-                                                                "desktop; DISPLAY is not set, WAYLAND_DISPLAY is not set");
+        << QStringLiteral(
+               "vornal: нужен графический рабочий стол; DISPLAY=host:3 недоступен, WAYLAND_DISPLAY=wayland-2 "
+               "недоступен / needs a graphical desktop; DISPLAY=host:3 cannot be reached, "
+               "WAYLAND_DISPLAY=wayland-2 cannot be reached");
+    QTest::newRow("empty DISPLAY is not set")
+        << environment({}, "", nullptr) << true << false << false << none
+        << QStringLiteral("vornal: нужен графический рабочий стол; DISPLAY не "
+                          "задан, WAYLAND_DISPLAY не задан / needs a graphical "
+                          "desktop; DISPLAY is not set, WAYLAND_DISPLAY is not set");
     QTest::newRow("xcb asked for, only Wayland there")
         << environment(QStringLiteral("xcb"), nullptr, "wayland-0") << false << true << false << none
         << QStringLiteral("vornal: нужен графический рабочий стол; DISPLAY не задан / needs a graphical desktop; "
@@ -221,10 +221,9 @@ void ProcessStartTest::chooseDisplay_data()
         << QStringLiteral("vornal: нужен графический рабочий стол; WAYLAND_DISPLAY=wayland-0 недоступен / needs a "
                           "graphical desktop; WAYLAND_DISPLAY=wayland-0 cannot be reached");
     QTest::newRow("a list with options, one reachable")
-        << environment(QStringLiteral("wayland-egl:foo=1;xcb"), ":0", nullptr) << true << false << true << none
-        << none;
-    QTest::newRow("offscreen is left to Qt") << environment(QStringLiteral("offscreen"), nullptr, nullptr) << false
-                                             << false << true << none << none;
+        << environment(QStringLiteral("wayland-egl:foo=1;xcb"), ":0", nullptr) << true << false << true << none << none;
+    QTest::newRow("offscreen is left to Qt")
+        << environment(QStringLiteral("offscreen"), nullptr, nullptr) << false << false << true << none << none;
     QTest::newRow("a list with vnc is left to Qt")
         << environment(QStringLiteral("xcb;vnc"), nullptr, nullptr) << false << false << true << none << none;
     QTest::newRow("blank QT_QPA_PLATFORM counts as unset")
@@ -309,7 +308,7 @@ void ProcessStartTest::closedStandardStreamsAreReopened()
     ::close(0);
     ::close(2);
     reopenClosedStandardStreams();
-    struct stat streams[3] {};
+    struct stat streams[3]{};
     bool open[3] = {};
     for (int fd = 0; fd < 3; ++fd)
         open[fd] = ::fstat(fd, &streams[fd]) == 0;
@@ -318,7 +317,7 @@ void ProcessStartTest::closedStandardStreamsAreReopened()
         ::close(saved[fd]);
     }
     QVERIFY(open[0] && open[1] && open[2]);
-    struct stat null {};
+    struct stat null { };
     QVERIFY(::stat("/dev/null", &null) == 0);
     QCOMPARE(streams[0].st_rdev, null.st_rdev);
     QCOMPARE(streams[2].st_rdev, null.st_rdev);

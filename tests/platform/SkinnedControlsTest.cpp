@@ -39,7 +39,7 @@ void SkinnedControlsTest::checkBoxClicksOnEveryChange()
         box.show();
     QSignalSpy clicks(&box, &SkinnedCheckBox::checkToggled);
     box.setChecked(true);
-    box.setChecked(true); // same state: nothing
+    box.setChecked(true);     // same state: nothing
     box.setEnabled(!enabled); // Enabled never clicks
     box.setChecked(false);
     QCOMPARE(clicks.size(), 2);

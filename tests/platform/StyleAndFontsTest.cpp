@@ -39,8 +39,7 @@ void StyleAndFontsTest::paletteComesFromTheLook_data()
     QTest::addColumn<QColor>("expected");
 
     const SkinLook &look = SkinManager::look();
-    const auto row = [](const char *name, QPalette::ColorGroup group, QPalette::ColorRole role,
-                        const QColor &colour) {
+    const auto row = [](const char *name, QPalette::ColorGroup group, QPalette::ColorRole role, const QColor &colour) {
         QTest::newRow(name) << int(group) << int(role) << colour;
     };
     row("window text", QPalette::Active, QPalette::WindowText, look.text);
@@ -96,10 +95,10 @@ void StyleAndFontsTest::overflowIconsAreDrawn()
     QFETCH(int, size);
     QFETCH(qreal, ratio);
     QStyle *style = QApplication::style();
-    const QPixmap horizontal = style->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton)
-                                   .pixmap(QSize(size, size), ratio);
-    const QPixmap vertical = style->standardIcon(QStyle::SP_ToolBarVerticalExtensionButton)
-                                 .pixmap(QSize(size, size), ratio);
+    const QPixmap horizontal =
+        style->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton).pixmap(QSize(size, size), ratio);
+    const QPixmap vertical =
+        style->standardIcon(QStyle::SP_ToolBarVerticalExtensionButton).pixmap(QSize(size, size), ratio);
     QCOMPARE(horizontal.size(), QSize(qRound(size * ratio), qRound(size * ratio)));
     const QRect across = inkBox(horizontal.toImage());
     const QRect down = inkBox(vertical.toImage());
@@ -124,7 +123,9 @@ void StyleAndFontsTest::fontPreloadWaitsOnceAndJoinsWhenDropped()
         QVERIFY(metrics.horizontalAdvance(QStringLiteral("Ворналь")) > 0);
     }
     // Dropped while still loading: it must wait for its thread, not abort.
-    { fonts::ConfigurationPreload preload; }
+    {
+        fonts::ConfigurationPreload preload;
+    }
 }
 
 VORNAL_TEST_MAIN(StyleAndFontsTest)

@@ -16,7 +16,7 @@ namespace {
 
 void setDisposition(int number, void (*handler)(int))
 {
-    struct sigaction action {};
+    struct sigaction action { };
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
     ::sigaction(number, &action, nullptr);
@@ -24,7 +24,7 @@ void setDisposition(int number, void (*handler)(int))
 
 void (*disposition(int number))(int)
 {
-    struct sigaction action {};
+    struct sigaction action { };
     ::sigaction(number, nullptr, &action);
     return action.sa_handler;
 }
@@ -170,8 +170,8 @@ void TerminationSignalsTest::unansweredRequestEndsTheProgram()
     }
     int status = 0;
     QCOMPARE(::waitpid(child, &status, 0), child);
-    const auto tookMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
-                            .count();
+    const auto tookMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
     if (endsBy) {
         QVERIFY2(WIFSIGNALED(status), qPrintable(QStringLiteral("status %1").arg(status)));
         QCOMPARE(WTERMSIG(status), endsBy);

@@ -30,9 +30,7 @@ private slots:
     {
         m_main = std::make_unique<QWidget>();
         m_other = std::make_unique<QWidget>();
-        m_tray = std::make_unique<FakeHostTrayIcon>(m_main.get(), [this] {
-            return QList<QWidget *>{m_other.get()};
-        });
+        m_tray = std::make_unique<FakeHostTrayIcon>(m_main.get(), [this] { return QList<QWidget *>{m_other.get()}; });
         m_main->show();
         m_other->show();
     }

@@ -1,7 +1,7 @@
 #include "TestSupport.h"
 
-#include "WindowFade.h"
 #include "Translucency.h"
+#include "WindowFade.h"
 #include "WindowSystem.h"
 
 #include <QSignalSpy>

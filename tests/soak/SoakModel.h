@@ -27,8 +27,8 @@ enum class Key { Left, Right, PageUp, PageDown, Home, End };
 
 inline constexpr const char *kKeyNames[] = {"Left", "Right", "PageUp", "PageDown", "Home", "End"};
 
-inline constexpr const char *kProfessionNames[] = {"Писатель", "Офисный работник", "Мультипликатор",
-                                                   "Диджей", "Программист"};
+inline constexpr const char *kProfessionNames[] = {"Писатель", "Офисный работник", "Мультипликатор", "Диджей",
+                                                   "Программист"};
 
 struct Action {
     enum class Kind {
@@ -69,7 +69,10 @@ struct Action {
     std::string describe() const;
 };
 
-inline int windowOfSet(int set) { return set == 0 ? Form2 : Form3; }
+inline int windowOfSet(int set)
+{
+    return set == 0 ? Form2 : Form3;
+}
 
 inline std::string boxName(int set, int item)
 {
@@ -163,10 +166,7 @@ public:
     }
     bool enabled(int set, int item) const { return cat(set, categoryOf(item)).state == State::Open; }
     // The status line; the design caption until the first command for the set.
-    std::string status(int set) const
-    {
-        return m_profession[set] < 0 ? "sLabel1" : kStatus[set][m_profession[set]];
-    }
+    std::string status(int set) const { return m_profession[set] < 0 ? "sLabel1" : kStatus[set][m_profession[set]]; }
     // The profession loaded last into the set's window, -1 before any.
     int profession(int set) const { return m_profession[set]; }
     bool visible(int window) const { return m_visible[window]; }

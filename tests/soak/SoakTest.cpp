@@ -50,7 +50,9 @@ namespace {
 // splitmix64: the same stream on every platform and standard library.
 class Rng {
 public:
-    explicit Rng(quint64 seed) : m_state(seed) {}
+    explicit Rng(quint64 seed)
+        : m_state(seed)
+    { }
     quint64 next()
     {
         quint64 z = (m_state += 0x9E3779B97F4A7C15ULL);
@@ -105,10 +107,22 @@ QString itemList(const std::bitset<kItems> &bits)
     return items.isEmpty() ? QStringLiteral("none") : items.join(QLatin1Char(' '));
 }
 
-QString text(const QString &s) { return s; }
-QString text(int i) { return QString::number(i); }
-QString text(bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); }
-QString text(const std::bitset<kItems> &bits) { return itemList(bits); }
+QString text(const QString &s)
+{
+    return s;
+}
+QString text(int i)
+{
+    return QString::number(i);
+}
+QString text(bool b)
+{
+    return b ? QStringLiteral("true") : QStringLiteral("false");
+}
+QString text(const std::bitset<kItems> &bits)
+{
+    return itemList(bits);
+}
 
 // Formats only what differs: this runs after every action.
 QStringList differences(const Snapshot &want, const Snapshot &got)
@@ -138,14 +152,16 @@ QStringList differences(const Snapshot &want, const Snapshot &got)
 // Plays actions on one game with its five windows, the way a player would.
 class Driver {
 public:
-    explicit Driver(test::App &app) : m_app(app)
+    explicit Driver(test::App &app)
+        : m_app(app)
     {
         forms::WindowSet &ws = *app.windows;
         m_windows = ws.all();
         QWidget *forms[kSets] = {m_windows[Form2], m_windows[Form3]};
         for (int set = 0; set < kSets; ++set) {
             for (int n = 1; n <= kItems; ++n)
-                m_boxes[set][n - 1] = child<platform::SkinnedCheckBox>(forms[set], QStringLiteral("sCheckBox%1").arg(n));
+                m_boxes[set][n - 1] =
+                    child<platform::SkinnedCheckBox>(forms[set], QStringLiteral("sCheckBox%1").arg(n));
             m_status[set] = child<platform::SkinnedLabel>(forms[set], QStringLiteral("sLabel1"));
         }
         m_scoreLabel = child<platform::SkinnedLabel>(ws.mainWindow, QStringLiteral("sLabel1"));
@@ -239,7 +255,7 @@ public:
         case K::Track:
             if (!before.minimised()) {
                 static constexpr Qt::Key kKeys[] = {Qt::Key_Left,     Qt::Key_Right, Qt::Key_PageUp,
-                                                   Qt::Key_PageDown, Qt::Key_Home,  Qt::Key_End};
+                                                    Qt::Key_PageDown, Qt::Key_Home,  Qt::Key_End};
                 m_opacitySlider->setFocus(Qt::OtherFocusReason);
                 QTest::keyClick(m_opacitySlider, kKeys[action.a]);
             }
@@ -303,11 +319,9 @@ private:
     {
         if (click) {
             const QPoint global = box->mapToGlobal(pos);
-            QMouseEvent press(QEvent::MouseButtonPress, pos, global, Qt::LeftButton, Qt::LeftButton,
-                              Qt::NoModifier);
+            QMouseEvent press(QEvent::MouseButtonPress, pos, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
             QApplication::sendEvent(box, &press);
-            QMouseEvent release(QEvent::MouseButtonRelease, pos, global, Qt::LeftButton, Qt::NoButton,
-                                Qt::NoModifier);
+            QMouseEvent release(QEvent::MouseButtonRelease, pos, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
             QApplication::sendEvent(box, &release);
         } else {
             QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
@@ -337,7 +351,9 @@ private:
 // that full scores, and what follows them, come up too.
 class ActionStream {
 public:
-    explicit ActionStream(quint64 seed) : m_rng(seed) {}
+    explicit ActionStream(quint64 seed)
+        : m_rng(seed)
+    { }
 
     Action next(const Model &m)
     {
@@ -567,11 +583,10 @@ void SoakTest::modelFollowsHandWorkedGames_data()
     // Writer, basic item 4 is worth 7.
     QTest::newRow("7-pointer picked") << std::vector<A>{writerBasic, A::click(0, 4)} << 7 << Items{4} << Items{1}
                                       << QStringList{u"7"_s};
-    QTest::newRow("7-pointer, one press") << std::vector<A>{writerBasic, A::click(0, 4), A::reset()} << 7
-                                          << Items{} << Items{1} << QStringList{u"0"_s, u"7"_s};
-    QTest::newRow("7-pointer, two presses")
-        << std::vector<A>{writerBasic, A::click(0, 4), A::reset(), A::reset()} << 0 << Items{} << Items{}
-        << QStringList{u"0"_s};
+    QTest::newRow("7-pointer, one press") << std::vector<A>{writerBasic, A::click(0, 4), A::reset()} << 7 << Items{}
+                                          << Items{1} << QStringList{u"0"_s, u"7"_s};
+    QTest::newRow("7-pointer, two presses") << std::vector<A>{writerBasic, A::click(0, 4), A::reset(), A::reset()} << 0
+                                            << Items{} << Items{} << QStringList{u"0"_s};
     // Writer item 2: 10; programmer item 20: 10.
     QTest::newRow("switch keeps the pick")
         << std::vector<A>{writerBasic, A::click(0, 2), programmerBasic, A::click(0, 20)} << 20 << Items{2, 20}
@@ -585,46 +600,46 @@ void SoakTest::modelFollowsHandWorkedGames_data()
     QTest::newRow("picks between presses")
         << std::vector<A>{writerBasic, A::click(0, 2), A::reset(), A::click(0, 13), A::reset()} << 10 << Items{}
         << Items{2} << QStringList{u"0"_s, u"10"_s};
-    QTest::newRow("running sums")
-        << std::vector<A>{writerBasic, A::click(0, 2), A::click(0, 13), A::space(0, 31), A::command(1, 1),
-                          A::click(1, 16), A::reset()}
-        << 40 << Items{} << Items{1, 2, 4, 12} << QStringList{u"0"_s, u"10"_s, u"20"_s, u"30"_s, u"40"_s};
+    QTest::newRow("running sums") << std::vector<A>{writerBasic,      A::click(0, 2),  A::click(0, 13), A::space(0, 31),
+                                                    A::command(1, 1), A::click(1, 16), A::reset()}
+                                  << 40 << Items{} << Items{1, 2, 4, 12}
+                                  << QStringList{u"0"_s, u"10"_s, u"20"_s, u"30"_s, u"40"_s};
     QTest::newRow("mixed windows reach 100")
-        << std::vector<A>{A::command(0, 3), A::command(1, 2), A::click(0, 8),  A::click(0, 18), A::space(0, 25),
-                          A::click(0, 37),  A::click(0, 43),  A::click(1, 7),  A::click(1, 11), A::space(1, 27),
-                          A::click(1, 37),  A::click(1, 48)}
+        << std::vector<A>{A::command(0, 3), A::command(1, 2), A::click(0, 8),  A::click(0, 18),
+                          A::space(0, 25),  A::click(0, 37),  A::click(0, 43), A::click(1, 7),
+                          A::click(1, 11),  A::space(1, 27),  A::click(1, 37), A::click(1, 48)}
         << 100 << Items{8, 18, 25, 37, 43, 107, 111, 127, 137, 148} << Items{1, 2, 3, 4, 5, 11, 12, 13, 14, 15}
         << QStringList{u"100"_s};
     // Programmer's item 10 and the dj's item 35 are worth 10 each; the
     // writer gives item 10 one point and the animator gives item 35 six.
     const std::vector<A> mixed{programmerBasic, A::command(1, 3), A::click(0, 10), A::space(1, 35),
                                writerBasic,     A::command(1, 2), A::reset()};
-    QTest::newRow("mixed professions, one press") << mixed << 7 << Items{} << Items{1, 14} << QStringList{u"0"_s, u"1"_s, u"7"_s};
+    QTest::newRow("mixed professions, one press")
+        << mixed << 7 << Items{} << Items{1, 14} << QStringList{u"0"_s, u"1"_s, u"7"_s};
     std::vector<A> mixedTwice = mixed;
     mixedTwice.push_back(A::reset());
     QTest::newRow("mixed professions, two presses") << mixedTwice << 0 << Items{} << Items{} << QStringList{u"0"_s};
     QTest::newRow("writer's twin monitors")
         << std::vector<A>{A::command(1, 0), A::click(1, 4)} << 6 << Items{104} << Items{11} << QStringList{u"6"_s};
-    QTest::newRow("office's twin printers")
-        << std::vector<A>{A::command(1, 1), A::click(1, 15), A::click(1, 27)} << 13 << Items{115, 127}
-        << Items{12, 13} << QStringList{u"13"_s};
+    QTest::newRow("office's twin printers") << std::vector<A>{A::command(1, 1), A::click(1, 15), A::click(1, 27)} << 13
+                                            << Items{115, 127} << Items{12, 13} << QStringList{u"13"_s};
     QTest::newRow("locked category takes nothing")
-        << std::vector<A>{writerBasic, A::click(0, 3), A::click(0, 4), A::space(0, 3), A::space(0, 10)} << 9
-        << Items{3} << Items{1} << QStringList{};
+        << std::vector<A>{writerBasic, A::click(0, 3), A::click(0, 4), A::space(0, 3), A::space(0, 10)} << 9 << Items{3}
+        << Items{1} << QStringList{};
     QTest::newRow("hidden window takes nothing")
-        << std::vector<A>{A::click(0, 1), writerBasic, A::close(Form2), A::click(0, 2), A::space(0, 3)} << 0
-        << Items{} << Items{} << QStringList{};
+        << std::vector<A>{A::click(0, 1), writerBasic, A::close(Form2), A::click(0, 2), A::space(0, 3)} << 0 << Items{}
+        << Items{} << QStringList{};
     QTest::newRow("closed window resets too")
         << std::vector<A>{writerBasic, A::click(0, 2), A::close(Form2), A::reset()} << 10 << Items{} << Items{1}
         << QStringList{u"0"_s, u"10"_s};
     // Without a tray host the hardware window goes along and comes back with it.
     QTest::newRow("minimised main window takes no press")
-        << std::vector<A>{writerBasic, A::click(0, 2), A::minimise(), A::reset(), A::click(0, 11), A::showNormal(),
-                          A::click(0, 11)}
+        << std::vector<A>{writerBasic,     A::click(0, 2),  A::minimise(),  A::reset(),
+                          A::click(0, 11), A::showNormal(), A::click(0, 11)}
         << 16 << Items{2, 11} << Items{1, 2} << QStringList{u"16"_s};
     QTest::newRow("restored main window takes the press")
-        << std::vector<A>{writerBasic, A::click(0, 2), A::minimise(), A::trayRestore(), A::reset()} << 10
-        << Items{} << Items{1} << QStringList{u"0"_s, u"10"_s};
+        << std::vector<A>{writerBasic, A::click(0, 2), A::minimise(), A::trayRestore(), A::reset()} << 10 << Items{}
+        << Items{1} << QStringList{u"0"_s, u"10"_s};
     QTest::newRow("hovering changes nothing")
         << std::vector<A>{writerBasic, A::hover(0, 1), A::hover(0, 2), A::hover(1, 5)} << 0 << Items{} << Items{}
         << QStringList{};
@@ -777,8 +792,8 @@ void SoakTest::longRunMatchesModel()
             continue;
         }
 
-        qWarning("soak: seed %llu: mismatch after action %lld, %s:\n  %s", seed, i + 1,
-                 action.describe().c_str(), qPrintable(d.join(QLatin1String("\n  "))));
+        qWarning("soak: seed %llu: mismatch after action %lld, %s:\n  %s", seed, i + 1, action.describe().c_str(),
+                 qPrintable(d.join(QLatin1String("\n  "))));
         const QDeadlineTimer deadline(shrinkSeconds * 1000);
         Failure failure{static_cast<std::size_t>(i), d};
         bool outOfTime = false;
@@ -795,13 +810,14 @@ void SoakTest::longRunMatchesModel()
                                : "the mismatch does not come back on a fresh game",
                      shown,
                      qPrintable(listing({played.end() - static_cast<std::ptrdiff_t>(shown), played.end()},
-                                       played.size() - shown + 1)));
+                                        played.size() - shown + 1)));
         }
         QFAIL(qPrintable(QStringLiteral("game differs from the model (seed %1)").arg(seed)));
     }
     qInfo("soak: seed %llu, %lld actions matched the model in %.1f s: %lld picks, %lld reset presses "
           "(%lld leaving categories locked), %lld picks reaching 100, %d hints shown",
-          seed, count, static_cast<double>(clock.elapsed()) / 1000.0, picks, presses, lockingPresses, fullScores, hints);
+          seed, count, static_cast<double>(clock.elapsed()) / 1000.0, picks, presses, lockingPresses, fullScores,
+          hints);
 }
 
 int main(int argc, char *argv[])

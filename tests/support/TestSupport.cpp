@@ -7,8 +7,7 @@ namespace vornal::test {
 App::App(forms::WindowSet::Creation creation)
     : game(std::make_unique<Game>())
     , windows(std::make_unique<forms::WindowSet>(*game, creation))
-{
-}
+{ }
 
 App::~App()
 {

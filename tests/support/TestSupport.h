@@ -28,8 +28,7 @@ struct App {
 // Runs a Qt Test in an application started the way main() starts it
 // (forms::ApplicationStart) rather than QTEST_MAIN's bare one. Use it
 // through VORNAL_TEST_MAIN, or from a main() of the test's own.
-template <typename TestObject>
-int execInProgramApplication(int argc, char *argv[], const char *mainSource)
+template<typename TestObject> int execInProgramApplication(int argc, char *argv[], const char *mainSource)
 {
     forms::ApplicationStart start;
     QApplication app(argc, argv);
@@ -40,8 +39,7 @@ int execInProgramApplication(int argc, char *argv[], const char *mainSource)
 }
 
 // The named child of a window, failing the test if it is missing.
-template <typename T>
-T *child(QWidget *window, const QString &name)
+template<typename T> T *child(QWidget *window, const QString &name)
 {
     T *found = window->findChild<T *>(name);
     if (!found)
@@ -50,8 +48,7 @@ T *child(QWidget *window, const QString &name)
 }
 
 // The same by an object name written as a literal; object names are ASCII.
-template <typename T>
-T *child(QWidget *window, const char *name)
+template<typename T> T *child(QWidget *window, const char *name)
 {
     return child<T>(window, QString::fromLatin1(name));
 }
@@ -59,8 +56,8 @@ T *child(QWidget *window, const char *name)
 } // namespace vornal::test
 
 // QTEST_MAIN for every widget test: the application the program itself has.
-#define VORNAL_TEST_MAIN(TestObject) \
-    int main(int argc, char *argv[]) \
-    { \
+#define VORNAL_TEST_MAIN(TestObject)                                                       \
+    int main(int argc, char *argv[])                                                       \
+    {                                                                                      \
         return ::vornal::test::execInProgramApplication<TestObject>(argc, argv, __FILE__); \
     }

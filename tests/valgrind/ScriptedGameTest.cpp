@@ -55,10 +55,7 @@ private:
     forms::AdditionalHardwareWindow *additionalWindow() const { return m_app->windows->additionalWindow; }
     QString score() const { return child<platform::SkinnedLabel>(mainWindow(), "sLabel1")->text(); }
     void trigger(const char *name) const { child<QAction>(mainWindow(), name)->trigger(); }
-    static void pick(forms::HardwareWindow *window, int n)
-    {
-        QTest::mouseClick(window->checkBox(n), Qt::LeftButton);
-    }
+    static void pick(forms::HardwareWindow *window, int n) { QTest::mouseClick(window->checkBox(n), Qt::LeftButton); }
 
     std::unique_ptr<test::App> m_app;
 };
@@ -124,7 +121,7 @@ void ScriptedGameTest::hintsShowAndHide()
     QSignalSpy shown(hints, &platform::HintManager::hintShown);
     QSignalSpy hidden(hints, &platform::HintManager::hintHidden);
     for (forms::HardwareWindow *window : {static_cast<forms::HardwareWindow *>(basicWindow()),
-                                        static_cast<forms::HardwareWindow *>(additionalWindow())}) {
+                                          static_cast<forms::HardwareWindow *>(additionalWindow())}) {
         forms::showWindow(window);
         QVERIFY(QTest::qWaitForWindowExposed(window, kSlow));
         platform::SkinnedCheckBox *box = window->checkBox(21);
