@@ -172,7 +172,7 @@ protected:
         const qsizetype lastLineStart = text.lastIndexOf(QLatin1Char('\n')) + 1;
         const auto *key = static_cast<QKeyEvent *>(event);
         const bool toEither = key->modifiers() & Qt::ControlModifier;
-        qsizetype to = caret;
+        qsizetype to = 0;
         switch (key->key()) {
         case Qt::Key_Down:
             to = lineBreak < 0 ? lineStart : lineBreak + 1;

@@ -483,6 +483,20 @@ def tray_host_returns(f):
     return True
 
 
+def back_with_an_ordinary_minimise(f, gone, minimised):
+    """Once the tray icon is gone: the game is back on screen and in the
+    window manager's list, and a minimise is an ordinary one that an
+    activation undoes."""
+    f.expect_back(gone, f.main)
+    f.report.check("the main window is back in the window manager's list", True,
+                   bool(wait_for(lambda: f.desk.in_client_list(f.main), 3)))
+    minimise(f)
+    f.expect_iconified_not_hidden(minimised)
+    activate(f)
+    f.expect_back("activated again", f.main)
+    f.signal_end()
+
+
 def case_tray_icon_destroyed(f):
     f.begin("4d the icon window destroyed by another client while hidden in the tray")
     if not f.start_shown("icon-destroyed"):
@@ -495,14 +509,7 @@ def case_tray_icon_destroyed(f):
     f.expect_in_tray("minimise to the tray")
     icon[0].destroy()
     f.desk.d.sync()
-    f.expect_back("the icon window was destroyed", f.main)
-    f.report.check("the main window is back in the window manager's list", True,
-                   bool(wait_for(lambda: f.desk.in_client_list(f.main), 3)))
-    minimise(f)
-    f.expect_iconified_not_hidden("minimise with no icon left")
-    activate(f)
-    f.expect_back("activated again", f.main)
-    f.signal_end()
+    back_with_an_ordinary_minimise(f, "the icon window was destroyed", "minimise with no icon left")
 
 
 def case_tray_bus_killed(f):
@@ -533,14 +540,7 @@ def case_tray_bus_killed(f):
         f.expect_in_tray("minimise to the status-notifier host")
         bus.proc.kill()
         bus.proc.wait()
-        f.expect_back("the bus is gone", f.main)
-        f.report.check("the main window is back in the window manager's list", True,
-                       bool(wait_for(lambda: f.desk.in_client_list(f.main), 3)))
-        minimise(f)
-        f.expect_iconified_not_hidden("minimise with no bus left")
-        activate(f)
-        f.expect_back("activated again", f.main)
-        f.signal_end()
+        back_with_an_ordinary_minimise(f, "the bus is gone", "minimise with no bus left")
 
 
 def ended(step):

@@ -34,8 +34,15 @@ namespace {
 
 // What Qt's accessibility bridge does while a screen reader listens: every
 // key that reaches a window is held back and sent again once the reader has
-// seen it.
+// seen it. In effect from its making to its end when on.
 class ScreenReaderKeys : public QObject {
+public:
+    explicit ScreenReaderKeys(bool on)
+    {
+        if (on)
+            qApp->installEventFilter(this);
+    }
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
@@ -121,6 +128,14 @@ private:
     platform::SkinnedLabel *scoreLabel() const { return child<platform::SkinnedLabel>(mainWindow(), "sLabel1"); }
     QWidget *client() const { return mainWindow()->centralWidget(); }
     void finishFadeIn() { QTRY_VERIFY(!mainWindow()->fade()->isFadingIn()); }
+    // Shown and active, as the player meets it.
+    void showActive()
+    {
+        mainWindow()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(mainWindow()));
+        mainWindow()->activateWindow();
+        QTRY_VERIFY(mainWindow()->isActiveWindow());
+    }
 
     std::unique_ptr<test::App> m_app;
 };
@@ -360,13 +375,10 @@ void MainWindowTest::menuBarByKeyboard()
 {
     QFETCH(Qt::Key, key);
     QFETCH(bool, screenReader);
-    ScreenReaderKeys bridge;
-    if (screenReader)
-        qApp->installEventFilter(&bridge);
-    mainWindow()->show();
-    QVERIFY(QTest::qWaitForWindowExposed(mainWindow()));
-    mainWindow()->activateWindow();
-    QTRY_VERIFY(mainWindow()->isActiveWindow());
+    const ScreenReaderKeys bridge(screenReader);
+    showActive();
+    if (QTest::currentTestFailed())
+        return;
     auto *reset = child<QWidget>(mainWindow(), "sBitBtn1");
     reset->setFocus(Qt::TabFocusReason);
     QMenuBar *bar = mainWindow()->menuBar();
@@ -424,7 +436,6 @@ void MainWindowTest::menuBarByKeyboard()
     QTRY_COMPARE(QApplication::focusWidget(), bar);
     press(key);
     QTRY_COMPARE(QApplication::focusWidget(), reset);
-    qApp->removeEventFilter(&bridge);
 }
 
 void MainWindowTest::rightEntersSubmenuOpenedByPointer_data()
@@ -437,13 +448,10 @@ void MainWindowTest::rightEntersSubmenuOpenedByPointer_data()
 void MainWindowTest::rightEntersSubmenuOpenedByPointer()
 {
     QFETCH(bool, screenReader);
-    ScreenReaderKeys bridge;
-    if (screenReader)
-        qApp->installEventFilter(&bridge);
-    mainWindow()->show();
-    QVERIFY(QTest::qWaitForWindowExposed(mainWindow()));
-    mainWindow()->activateWindow();
-    QTRY_VERIFY(mainWindow()->isActiveWindow());
+    const ScreenReaderKeys bridge(screenReader);
+    showActive();
+    if (QTest::currentTestFailed())
+        return;
     m_app->windows->basicWindow->hide();
     QMenuBar *bar = mainWindow()->menuBar();
 
@@ -471,7 +479,6 @@ void MainWindowTest::rightEntersSubmenuOpenedByPointer()
     QTRY_VERIFY(m_app->windows->basicWindow->isVisible());
     QTRY_VERIFY(!QApplication::activePopupWidget());
     QVERIFY(!m_app->windows->aboutWindow->isVisible());
-    qApp->removeEventFilter(&bridge);
 }
 
 void MainWindowTest::resetSaysWhatItDid()
