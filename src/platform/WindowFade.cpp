@@ -91,6 +91,9 @@ bool WindowFade::fadeOutBeforeClose()
         lingering.start();
         while (lingering.elapsed() < kLastStepMs)
             QCoreApplication::processEvents(QEventLoop::AllEvents, static_cast<int>(kLastStepMs - lingering.elapsed()));
+        // Gone from the screen at 0 before it is destroyed: the window
+        // manager may still be catching up with the levels.
+        windowSystem::withdraw(m_window);
     }
     m_closing = false;
     m_closed = true;
