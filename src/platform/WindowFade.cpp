@@ -89,8 +89,14 @@ bool WindowFade::fadeOutBeforeClose()
         windowSystem::flush();
         QElapsedTimer lingering;
         lingering.start();
+        // Sleeps between events rather than spinning; the timer wakes it.
+        QTimer wake;
+        wake.start(5);
         while (lingering.elapsed() < kLastStepMs)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, static_cast<int>(kLastStepMs - lingering.elapsed()));
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        // Gone from the screen at 0 before it is destroyed: the window
+        // manager may still be catching up with the levels.
+        windowSystem::withdraw(m_window);
     }
     m_closing = false;
     m_closed = true;

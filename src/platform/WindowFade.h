@@ -15,7 +15,8 @@ class Translucency;
 // until the level lands exactly on kFadedInLevel; it runs once. The
 // fade-out steps from kFadedInLevel down to 0 and lets the program process
 // its events after each step, so the other windows and the tray stay alive
-// meanwhile. From its start the window takes no input, refuses a second
+// meanwhile; at 0 it hides the window and waits until the window manager
+// has let go of it (windowSystem::withdraw). From its start the window takes no input, refuses a second
 // close, and no drag may start anywhere in the program.
 class WindowFade : public QObject {
     Q_OBJECT

@@ -4,6 +4,7 @@
 #include "WindowPlacement.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDrag>
 #include <QEvent>
 #include <QGuiApplication>
@@ -97,6 +98,15 @@ std::optional<uint32_t> cardinal(xcb_connection_t *connection, xcb_window_t wind
     if (values.empty())
         return std::nullopt;
     return values.front();
+}
+
+// ICCCM: a window manager sets WM_STATE on each window it manages and, once
+// it lets go of one, removes it or sets it to Withdrawn (0).
+bool isManaged(xcb_connection_t *connection, xcb_window_t window)
+{
+    const xcb_atom_t wmState = atom(connection, "WM_STATE");
+    const std::vector<uint32_t> state = listProperty(connection, window, wmState, wmState);
+    return !state.empty() && state.front() != 0;
 }
 
 // Whether a window manager runs that says it handles these hints.
@@ -540,6 +550,29 @@ void setClosing(bool closing)
 bool isClosing()
 {
     return g_closing;
+}
+
+void withdraw(QWidget *window)
+{
+#ifdef VORNAL_HAVE_XCB
+    xcb_connection_t *connection = x11Connection();
+    if (!connection || !window || !window->isVisible() || !window->internalWinId())
+        return;
+    const auto id = static_cast<xcb_window_t>(window->internalWinId());
+    if (!isManaged(connection, id))
+        return;
+    window->hide();
+    flush();
+    const QDeadlineTimer deadline(1000);
+    // Wakes the wait now and then: nothing may come from a manager that
+    // never withdraws.
+    QTimer wake;
+    wake.start(5);
+    while (!deadline.hasExpired() && isManaged(connection, id))
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+#else
+    Q_UNUSED(window);
+#endif
 }
 
 std::optional<QPoint> deviceFramePosition(const QWidget *window)

@@ -63,6 +63,14 @@ QList<QWidget *> stackingOrder(const QList<QWidget *> &windows);
 // they manage the window, not when it is mapped again.
 void renewOpacity(QWidget *window);
 
+// Hides a window a window manager manages and waits, a second at most,
+// until the manager has let go of it (ICCCM: WM_STATE Withdrawn or gone),
+// and so has dealt with all the window did before. A window destroyed
+// while its manager is still behind can no longer be read: openbox then
+// takes the window's translucency off its frame, which the compositor
+// shows opaque until openbox gets to the window's end.
+void withdraw(QWidget *window);
+
 // The frame's top-left corner in device pixels, and a move of it there, for
 // moves that must come out exact at a fractional scale, where Qt's logical
 // positions round. Only under an X11 window manager; none elsewhere.

@@ -12,7 +12,8 @@ checked from outside, one row per desktop:
 - tray: two round trips to the tray (or, without a tray host, to the
   taskbar) bring back every shown window in the Normal state, where it was,
   in its stacking order, the main window in front and translucent;
-- close: the fade-out ends transparent, never with the window shown opaque.
+- close: the fade-out ends transparent, never with the window shown opaque,
+  and the window manager withdraws the main window before it is destroyed.
 
     wm_matrix.py --list | ROW PROGRAM
 
@@ -267,6 +268,8 @@ def case_close(run):
     x, y, w, h = desk.client(main)
     point = [(x + 4, y + h // 2)]
     start = desk.stable_pixels(point)[0]
+    managed = desk.wm_state(main) is not None
+    desk.watch(main)
     game.signal(15)
     samples = []
     deadline = time.monotonic() + 5
@@ -280,6 +283,15 @@ def case_close(run):
     bare = desk.stable_pixels(point)[0]
     report.check("exit code after SIGTERM", 0, game.wait(3))
     game.check_silent(report)
+    if managed:
+        # A window destroyed while its manager is still behind with the
+        # levels is one it can no longer read: openbox then takes the level
+        # off its frame, and the compositor shows the frame opaque.
+        seen = desk.happened(main)
+        gone = seen.index("destroyed") if "destroyed" in seen else len(seen)
+        since = seen.index("unmapped") if "unmapped" in seen else gone
+        report.verify("the window manager lets go of the main window before it is destroyed",
+                      "WM_STATE" in seen[since:gone], [e for e in seen if e != "_NET_WM_WINDOW_OPACITY"][-8:])
     span = distance(start, bare)
     if span < 20:
         report.log("no translucency to see here (%s at 240, %s bare): the flash is not judged" % (start, bare))

@@ -232,6 +232,27 @@ class Desktop:
         except Exception:
             return False
 
+    def watch(self, win):
+        """From now on keeps what happens to the window, for happened()."""
+        win.change_attributes(event_mask=X.StructureNotifyMask | X.PropertyChangeMask)
+        self.d.sync()
+
+    def happened(self, win):
+        """What has happened to a watched window so far, in the server's
+        order: "unmapped", "reparented", "destroyed", or the name of a
+        property that changed."""
+        names = {X.UnmapNotify: "unmapped", X.ReparentNotify: "reparented", X.DestroyNotify: "destroyed"}
+        seen = []
+        while self.d.pending_events():
+            ev = self.d.next_event()
+            if getattr(ev, "window", None) is None or ev.window.id != win.id:
+                continue
+            if ev.type == X.PropertyNotify:
+                seen.append(self.atom_name(ev.atom))
+            elif ev.type in names:
+                seen.append(names[ev.type])
+        return seen
+
     def wm_class(self, win):
         """WM_CLASS as (instance, class)."""
         v = self.prop(win, "WM_CLASS")
