@@ -388,6 +388,24 @@ void raise(QWidget *window)
 
 namespace {
 
+// Qt's X11 layer lets a window go as the focus window only a moment after
+// it loses the focus, in case it gets it back; a window hidden meanwhile is
+// no longer the active one to the widgets, yet stays the focus window. Shown
+// again and given the focus in that moment, its focus comes as no change and
+// the widgets never hear of it: no active window and no focus widget.
+// Said here instead. Should the focus go elsewhere, the late release still
+// clears it.
+void keepActivationInStep(QWidget *window)
+{
+    if (!window->windowHandle() || QGuiApplication::focusWindow() != window->windowHandle() ||
+        QApplication::activeWindow() == window || QApplication::activePopupWidget())
+        return;
+    QT_WARNING_PUSH
+    QT_WARNING_DISABLE_DEPRECATED
+    QApplication::setActiveWindow(window);
+    QT_WARNING_POP
+}
+
 void placeBeforeShowing(QWidget *window)
 {
     if (WindowPlacement *placement = WindowPlacement::of(window))
@@ -416,6 +434,7 @@ void present(QWidget *window)
     toCurrentDesktop(window);
     window->show();
     raise(window);
+    keepActivationInStep(window);
     if (mapped && canRaiseWindows() &&
         !window->findChild<QObject *>(QLatin1String(ActivationKeeper::kName), Qt::FindDirectChildrenOnly))
         new ActivationKeeper(window);
