@@ -189,6 +189,8 @@ void TrayIcon::showMainWindow()
     m_inTray = false;
     if (m_iconWatch)
         m_iconWatch->stop();
+    if (m_dockWait)
+        m_dockWait->stop();
     if (m_group && m_group->isAway())
         m_group->restore();
     else
@@ -222,7 +224,8 @@ void TrayIcon::awaitDock()
         m_dockWait = new QTimer(this);
         m_dockWait->setInterval(kLookIntervalMs);
         connect(m_dockWait, &QTimer::timeout, this, [this] {
-            const bool minimised = m_mainWindow && m_mainWindow->isMinimized() && !m_inTray;
+            // Still wanted: minimised, not in the tray yet, and minimising to it still on.
+            const bool minimised = m_minimizeToTray && m_mainWindow && m_mainWindow->isMinimized() && !m_inTray;
             if (minimised && hostAvailable()) {
                 m_dockWait->stop();
                 sendToTray();

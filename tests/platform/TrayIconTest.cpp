@@ -45,6 +45,7 @@ private slots:
     void activation();
     void minimiseFollowsTheHostAsItComesAndGoes();
     void restoreBringsBackOnlyWhatWasShown();
+    void dockWaitGivesWayToAnOrdinaryMinimise();
 
 private:
     std::unique_ptr<QWidget> m_main;
@@ -111,6 +112,21 @@ void TrayIconTest::restoreBringsBackOnlyWhatWasShown()
     m_tray->showMainWindow();
     QVERIFY(m_main->isVisible());
     QVERIFY(!m_other->isVisible());
+}
+
+// A minimise waits a moment for an icon that has not docked yet; a player
+// who needs the ordinary minimise meanwhile (a screen reader started) keeps it.
+void TrayIconTest::dockWaitGivesWayToAnOrdinaryMinimise()
+{
+    m_tray->setIconVisible(true);
+    m_tray->available = false;
+    m_main->showMinimized();
+    QTest::qWait(10);
+    m_tray->setMinimizeToTray(false);
+    m_tray->available = true; // the icon docks now
+    QTest::qWait(300);
+    QVERIFY(!m_tray->isInTray());
+    QVERIFY(m_main->isVisible());
 }
 
 VORNAL_TEST_MAIN(TrayIconTest)
