@@ -1,10 +1,10 @@
-#include "ApplicationStart.h"
-#include "Game.h"
-#include "MainWindow.h"
-#include "WindowSet.h"
+#include "core/Game.h"
+#include "forms/ApplicationStart.h"
+#include "forms/MainWindow.h"
+#include "forms/WindowSet.h"
 
-#include "ProcessStart.h"
-#include "TerminationSignals.h"
+#include "platform/process/ProcessStart.h"
+#include "platform/process/TerminationSignals.h"
 
 #include <QApplication>
 

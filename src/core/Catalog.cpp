@@ -1,6 +1,6 @@
-#include "Catalog.h"
+#include "core/Catalog.h"
 
-#include "CatalogData.h"
+#include "core/CatalogData.h"
 
 #include <stdexcept>
 

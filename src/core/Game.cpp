@@ -1,7 +1,7 @@
-#include "Game.h"
+#include "core/Game.h"
 
-#include "Catalog.h"
-#include "PointTable.h"
+#include "core/Catalog.h"
+#include "core/PointTable.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
-#include "PointTable.h"
+#include "core/PointTable.h"
 
-#include "Catalog.h"
-#include "CatalogData.h"
+#include "core/Catalog.h"
+#include "core/CatalogData.h"
 
 namespace vornal {
 

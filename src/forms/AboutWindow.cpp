@@ -1,16 +1,16 @@
-#include "AboutWindow.h"
+#include "forms/AboutWindow.h"
 
-#include "FrameWatch.h"
-#include "LinkLabel.h"
 #include "Version.h"
+#include "forms/FrameWatch.h"
+#include "forms/LinkLabel.h"
 
-#include "BackgroundDrag.h"
-#include "Fonts.h"
-#include "SkinManager.h"
-#include "SkinnedLabel.h"
-#include "Translucency.h"
-#include "WaylandWindows.h"
-#include "WindowPlacement.h"
+#include "platform/skin/Fonts.h"
+#include "platform/skin/SkinManager.h"
+#include "platform/skin/SkinnedLabel.h"
+#include "platform/windowing/BackgroundDrag.h"
+#include "platform/windowing/Translucency.h"
+#include "platform/windowing/WaylandWindows.h"
+#include "platform/windowing/WindowPlacement.h"
 
 #include <QGuiApplication>
 #include <QScreen>

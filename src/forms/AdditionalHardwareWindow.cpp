@@ -1,6 +1,6 @@
-#include "AdditionalHardwareWindow.h"
+#include "forms/AdditionalHardwareWindow.h"
 
-#include "HintManager.h"
+#include "platform/hints/HintManager.h"
 
 namespace vornal::forms {
 

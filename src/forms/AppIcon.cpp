@@ -1,4 +1,4 @@
-#include "AppIcon.h"
+#include "forms/AppIcon.h"
 
 #include <QtMath>
 

@@ -1,7 +1,7 @@
-#include "ApplicationStart.h"
+#include "forms/ApplicationStart.h"
 
 #include "Version.h"
-#include "WindowSystem.h"
+#include "platform/windowing/WindowSystem.h"
 
 #include <QApplication>
 #include <QLibraryInfo>

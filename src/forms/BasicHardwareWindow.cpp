@@ -1,7 +1,7 @@
-#include "BasicHardwareWindow.h"
+#include "forms/BasicHardwareWindow.h"
 
-#include "HintManager.h"
-#include "SkinnedLabel.h"
+#include "platform/hints/HintManager.h"
+#include "platform/skin/SkinnedLabel.h"
 
 namespace vornal::forms {
 

@@ -1,4 +1,4 @@
-#include "FrameWatch.h"
+#include "forms/FrameWatch.h"
 
 #include <QEvent>
 #include <QWidget>

@@ -1,13 +1,13 @@
-#include "HelpWindow.h"
+#include "forms/HelpWindow.h"
 
-#include "FrameWatch.h"
+#include "forms/FrameWatch.h"
 
-#include "AccessibleWindows.h"
-#include "Fonts.h"
-#include "SkinManager.h"
-#include "SkinnedLabel.h"
-#include "Translucency.h"
-#include "WindowPlacement.h"
+#include "platform/accessibility/AccessibleWindows.h"
+#include "platform/skin/Fonts.h"
+#include "platform/skin/SkinManager.h"
+#include "platform/skin/SkinnedLabel.h"
+#include "platform/windowing/Translucency.h"
+#include "platform/windowing/WindowPlacement.h"
 
 #include <QShortcut>
 

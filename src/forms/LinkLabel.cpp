@@ -1,8 +1,8 @@
-#include "LinkLabel.h"
+#include "forms/LinkLabel.h"
 
-#include "AccessibleWindows.h"
-#include "Fonts.h"
-#include "SkinManager.h"
+#include "platform/accessibility/AccessibleWindows.h"
+#include "platform/skin/Fonts.h"
+#include "platform/skin/SkinManager.h"
 
 #include <QDesktopServices>
 #include <QKeyEvent>

@@ -1,12 +1,12 @@
 #include "TestSupport.h"
 
-#include "AboutWindow.h"
-#include "AdditionalHardwareWindow.h"
-#include "AppIcon.h"
-#include "BasicHardwareWindow.h"
-#include "HelpWindow.h"
-#include "MainWindow.h"
-#include "WindowSet.h"
+#include "forms/AboutWindow.h"
+#include "forms/AdditionalHardwareWindow.h"
+#include "forms/AppIcon.h"
+#include "forms/BasicHardwareWindow.h"
+#include "forms/HelpWindow.h"
+#include "forms/MainWindow.h"
+#include "forms/WindowSet.h"
 
 #include <QAbstractButton>
 #include <QAction>

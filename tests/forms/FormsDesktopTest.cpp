@@ -1,13 +1,13 @@
 #include "TestSupport.h"
 
-#include "AboutWindow.h"
-#include "AdditionalHardwareWindow.h"
-#include "BasicHardwareWindow.h"
-#include "HelpWindow.h"
-#include "WindowSet.h"
+#include "forms/AboutWindow.h"
+#include "forms/AdditionalHardwareWindow.h"
+#include "forms/BasicHardwareWindow.h"
+#include "forms/HelpWindow.h"
+#include "forms/WindowSet.h"
 
-#include "BackgroundDrag.h"
-#include "SkinnedLabel.h"
+#include "platform/skin/SkinnedLabel.h"
+#include "platform/windowing/BackgroundDrag.h"
 
 #include <QScreen>
 #include <QTest>

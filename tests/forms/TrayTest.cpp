@@ -1,14 +1,14 @@
 #include "TestSupport.h"
 
-#include "AboutWindow.h"
-#include "BasicHardwareWindow.h"
-#include "HelpWindow.h"
-#include "MainWindow.h"
-#include "WindowSet.h"
+#include "forms/AboutWindow.h"
+#include "forms/BasicHardwareWindow.h"
+#include "forms/HelpWindow.h"
+#include "forms/MainWindow.h"
+#include "forms/WindowSet.h"
 
-#include "Translucency.h"
-#include "TrayIcon.h"
-#include "WindowFade.h"
+#include "platform/tray/TrayIcon.h"
+#include "platform/windowing/Translucency.h"
+#include "platform/windowing/WindowFade.h"
 
 #include <QAction>
 #include <QEvent>

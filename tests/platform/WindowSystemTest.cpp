@@ -1,6 +1,6 @@
 #include "TestSupport.h"
 
-#include "WindowSystem.h"
+#include "platform/windowing/WindowSystem.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -1,9 +1,10 @@
-#include "HintWindow.h"
+#include "platform/hints/HintWindow.h"
 
-#include "Fonts.h"
-#include "SkinManager.h"
-#include "WaylandWindows.h"
-#include "WindowSystem.h"
+#include "platform/accessibility/AccessibleWindows.h"
+#include "platform/skin/Fonts.h"
+#include "platform/skin/SkinManager.h"
+#include "platform/windowing/WaylandWindows.h"
+#include "platform/windowing/WindowSystem.h"
 
 #include <QAccessible>
 #include <QFontMetricsF>
@@ -83,6 +84,7 @@ HintWindow::HintWindow()
     setAttribute(Qt::WA_X11DoNotAcceptFocus);
     setFocusPolicy(Qt::NoFocus);
     setFont(fonts::segoeUi(9));
+    markAsToolTip(this);
 
     m_fadeTimer.setTimerType(Qt::PreciseTimer);
     m_fadeTimer.setInterval(10);

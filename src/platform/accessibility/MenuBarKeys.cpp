@@ -1,4 +1,4 @@
-#include "MenuBarKeys.h"
+#include "platform/accessibility/MenuBarKeys.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SkinLook.h"
+#include "platform/skin/SkinLook.h"
 
 #include <QHash>
 #include <QPalette>

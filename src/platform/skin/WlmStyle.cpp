@@ -1,4 +1,4 @@
-#include "WlmStyle.h"
+#include "platform/skin/WlmStyle.h"
 
 #include <QApplication>
 #include <QIconEngine>

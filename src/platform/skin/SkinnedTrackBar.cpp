@@ -1,4 +1,4 @@
-#include "SkinnedTrackBar.h"
+#include "platform/skin/SkinnedTrackBar.h"
 
 namespace vornal::platform {
 

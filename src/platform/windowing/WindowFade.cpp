@@ -1,7 +1,7 @@
-#include "WindowFade.h"
+#include "platform/windowing/WindowFade.h"
 
-#include "Translucency.h"
-#include "WindowSystem.h"
+#include "platform/windowing/Translucency.h"
+#include "platform/windowing/WindowSystem.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,6 +1,4 @@
-#include "AccessibleWindows.h"
-
-#include "HintWindow.h"
+#include "platform/accessibility/AccessibleWindows.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -20,6 +18,7 @@ namespace {
 const char kMarker[] = "vornalAccessibleWindow";
 const char kLabelRole[] = "vornalLabelRole";
 const char kReadableText[] = "vornalReadableText";
+const char kToolTip[] = "vornalToolTip";
 const char kCaret[] = "vornalCaret";
 
 // Something a reader presents but the player cannot change.
@@ -36,17 +35,17 @@ public:
 };
 
 // A hint reads on the accessibility bus as the toolkit's own tooltips do:
-// a tool tip named by exactly the text it shows.
-class AccessibleHint : public ReadOnlyAccessible {
+// a tool tip named by exactly the text it shows (its "text" property).
+class AccessibleToolTip : public ReadOnlyAccessible {
 public:
-    explicit AccessibleHint(HintWindow *hint)
-        : ReadOnlyAccessible(hint, QAccessible::ToolTip)
+    explicit AccessibleToolTip(QWidget *window)
+        : ReadOnlyAccessible(window, QAccessible::ToolTip)
     { }
 
     QString text(QAccessible::Text t) const override
     {
         if (t == QAccessible::Name)
-            return static_cast<HintWindow *>(widget())->text();
+            return widget()->property("text").toString();
         return ReadOnlyAccessible::text(t);
     }
 };
@@ -220,8 +219,8 @@ QAccessibleInterface *windowFactory(const QString & /*key*/, QObject *object)
         return new AccessibleLabelAs(widget, static_cast<QAccessible::Role>(role.toInt()));
     if (!widget->isWindow())
         return nullptr;
-    if (auto *hint = qobject_cast<HintWindow *>(widget))
-        return new AccessibleHint(hint);
+    if (widget->property(kToolTip).toBool())
+        return new AccessibleToolTip(widget);
     if (const QVariant role = widget->property(kMarker); role.isValid())
         return new QAccessibleWidget(widget, static_cast<QAccessible::Role>(role.toInt()));
     return nullptr;
@@ -379,6 +378,11 @@ void makeReadableText(QLabel *label)
     label->setFocusPolicy(Qt::StrongFocus);
     label->installEventFilter(new ReadingKeys(label));
     forgetInterface(label);
+}
+
+void markAsToolTip(QWidget *window)
+{
+    window->setProperty(kToolTip, true);
 }
 
 void installAccessibleWindows()

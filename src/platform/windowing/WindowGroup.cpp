@@ -1,6 +1,6 @@
-#include "WindowGroup.h"
+#include "platform/windowing/WindowGroup.h"
 
-#include "WindowSystem.h"
+#include "platform/windowing/WindowSystem.h"
 
 #include <QEvent>
 #include <QTimer>

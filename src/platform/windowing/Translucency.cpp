@@ -1,7 +1,7 @@
-#include "Translucency.h"
+#include "platform/windowing/Translucency.h"
 
-#include "WaylandWindows.h"
-#include "WindowSystem.h"
+#include "platform/windowing/WaylandWindows.h"
+#include "platform/windowing/WindowSystem.h"
 
 #include <QEvent>
 #include <QWidget>

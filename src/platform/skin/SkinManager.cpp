@@ -1,6 +1,6 @@
-#include "SkinManager.h"
+#include "platform/skin/SkinManager.h"
 
-#include "WlmStyle.h"
+#include "platform/skin/WlmStyle.h"
 
 #include <QApplication>
 

@@ -1,4 +1,4 @@
-#include "SkinnedGroupBox.h"
+#include "platform/skin/SkinnedGroupBox.h"
 
 namespace vornal::platform {
 

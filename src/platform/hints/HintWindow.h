@@ -14,6 +14,8 @@ namespace vornal::platform {
 // is a tool tip named by its text, gone again when the hint hides.
 class HintWindow : public QWidget {
     Q_OBJECT
+    // What screen readers name the hint by (markAsToolTip).
+    Q_PROPERTY(QString text READ text)
 public:
     // Colours, frame, shadow and opacity are the skin's (SkinManager::look().hint).
     static constexpr int kMaxTextWidth = 1000;

@@ -1,4 +1,4 @@
-#include "Fonts.h"
+#include "platform/skin/Fonts.h"
 
 #include <QStringList>
 

@@ -1,8 +1,8 @@
-#include "TrayIcon.h"
+#include "platform/tray/TrayIcon.h"
 
-#include "WaylandWindows.h"
-#include "WindowGroup.h"
-#include "WindowSystem.h"
+#include "platform/windowing/WaylandWindows.h"
+#include "platform/windowing/WindowGroup.h"
+#include "platform/windowing/WindowSystem.h"
 
 #include <QApplication>
 #include <QDBusConnection>

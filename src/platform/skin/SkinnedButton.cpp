@@ -1,4 +1,4 @@
-#include "SkinnedButton.h"
+#include "platform/skin/SkinnedButton.h"
 
 namespace vornal::platform {
 

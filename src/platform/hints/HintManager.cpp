@@ -1,8 +1,8 @@
-#include "HintManager.h"
+#include "platform/hints/HintManager.h"
 
-#include "HintWindow.h"
-#include "WaylandWindows.h"
-#include "WindowPlacement.h"
+#include "platform/hints/HintWindow.h"
+#include "platform/windowing/WaylandWindows.h"
+#include "platform/windowing/WindowPlacement.h"
 
 #include <QApplication>
 #include <QMouseEvent>

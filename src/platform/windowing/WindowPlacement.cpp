@@ -1,6 +1,6 @@
-#include "WindowPlacement.h"
+#include "platform/windowing/WindowPlacement.h"
 
-#include "WindowSystem.h"
+#include "platform/windowing/WindowSystem.h"
 
 #include <QApplication>
 #include <QCursor>

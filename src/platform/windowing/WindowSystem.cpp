@@ -1,7 +1,7 @@
-#include "WindowSystem.h"
+#include "platform/windowing/WindowSystem.h"
 
-#include "WaylandWindows.h"
-#include "WindowPlacement.h"
+#include "platform/windowing/WaylandWindows.h"
+#include "platform/windowing/WindowPlacement.h"
 
 #include <QApplication>
 #include <QDrag>

@@ -38,9 +38,11 @@ public:
 };
 
 // Plain top-level widgets are announced by Qt as anonymous panes; marked
-// ones are announced as windows with their titles instead, and hint
-// windows as tool tips named by their text.
+// ones are announced as windows with their titles instead.
 void markAsAccessibleWindow(QWidget *window, QAccessible::Role role = QAccessible::Window);
+// A marked window is a tool tip to screen readers, named by the text its
+// "text" property holds (a hint window's).
+void markAsToolTip(QWidget *window);
 // A marked label is a status bar to screen readers, named by its text.
 void markAsStatusBar(QLabel *label);
 // A marked widget is a link to screen readers, named by its accessible name.

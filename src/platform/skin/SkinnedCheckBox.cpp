@@ -1,6 +1,6 @@
-#include "SkinnedCheckBox.h"
+#include "platform/skin/SkinnedCheckBox.h"
 
-#include "AccessibleWindows.h"
+#include "platform/accessibility/AccessibleWindows.h"
 
 namespace vornal::platform {
 

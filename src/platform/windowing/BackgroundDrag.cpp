@@ -1,6 +1,6 @@
-#include "BackgroundDrag.h"
+#include "platform/windowing/BackgroundDrag.h"
 
-#include "WindowSystem.h"
+#include "platform/windowing/WindowSystem.h"
 
 #include <QMouseEvent>
 #include <QWidget>

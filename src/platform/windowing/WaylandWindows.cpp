@@ -1,4 +1,4 @@
-#include "WaylandWindows.h"
+#include "platform/windowing/WaylandWindows.h"
 
 #include <QGraphicsEffect>
 #include <QGuiApplication>

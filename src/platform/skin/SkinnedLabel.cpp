@@ -1,6 +1,6 @@
-#include "SkinnedLabel.h"
+#include "platform/skin/SkinnedLabel.h"
 
-#include "WindowSystem.h"
+#include "platform/windowing/WindowSystem.h"
 
 #include <QDrag>
 #include <QGuiApplication>

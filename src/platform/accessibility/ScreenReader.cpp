@@ -1,4 +1,4 @@
-#include "ScreenReader.h"
+#include "platform/accessibility/ScreenReader.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
