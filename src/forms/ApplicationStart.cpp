@@ -1,7 +1,7 @@
 #include "forms/ApplicationStart.h"
 
 #include "Version.h"
-#include "platform/windowing/WindowSystem.h"
+#include "platform/windowing/Stacking.h"
 
 #include <QApplication>
 #include <QLibraryInfo>

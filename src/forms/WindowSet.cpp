@@ -10,9 +10,10 @@
 #include "forms/MainWindow.h"
 
 #include "platform/accessibility/AccessibleWindows.h"
+#include "platform/windowing/DesktopHints.h"
+#include "platform/windowing/Stacking.h"
 #include "platform/windowing/WindowFade.h"
 #include "platform/windowing/WindowPlacement.h"
-#include "platform/windowing/WindowSystem.h"
 
 #include <QEvent>
 #include <QTimer>

@@ -1,8 +1,8 @@
 #include "TestSupport.h"
 
+#include "platform/windowing/Closing.h"
 #include "platform/windowing/Translucency.h"
 #include "platform/windowing/WindowFade.h"
-#include "platform/windowing/WindowSystem.h"
 
 #include <QSignalSpy>
 #include <QTest>

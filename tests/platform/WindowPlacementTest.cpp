@@ -4,7 +4,8 @@
 
 #include "platform/skin/SkinnedLabel.h"
 #include "platform/windowing/BackgroundDrag.h"
-#include "platform/windowing/WindowSystem.h"
+#include "platform/windowing/Closing.h"
+#include "platform/windowing/Stacking.h"
 
 #include <QGuiApplication>
 #include <QScreen>

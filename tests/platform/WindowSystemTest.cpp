@@ -1,6 +1,6 @@
 #include "TestSupport.h"
 
-#include "platform/windowing/WindowSystem.h"
+#include "platform/windowing/Stacking.h"
 
 #include <QGuiApplication>
 #include <QScreen>

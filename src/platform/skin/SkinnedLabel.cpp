@@ -1,6 +1,6 @@
 #include "platform/skin/SkinnedLabel.h"
 
-#include "platform/windowing/WindowSystem.h"
+#include "platform/windowing/Closing.h"
 
 #include <QDrag>
 #include <QGuiApplication>

@@ -1,5 +1,6 @@
 #include "platform/tray/TrayIcon.h"
 
+#include "platform/windowing/Stacking.h"
 #include "platform/windowing/WaylandWindows.h"
 #include "platform/windowing/WindowGroup.h"
 #include "platform/windowing/WindowSystem.h"

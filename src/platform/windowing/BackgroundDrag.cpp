@@ -1,5 +1,6 @@
 #include "platform/windowing/BackgroundDrag.h"
 
+#include "platform/windowing/Closing.h"
 #include "platform/windowing/WindowSystem.h"
 
 #include <QMouseEvent>

@@ -1,5 +1,6 @@
 #include "platform/windowing/WindowFade.h"
 
+#include "platform/windowing/Closing.h"
 #include "platform/windowing/Translucency.h"
 #include "platform/windowing/WindowSystem.h"
 

@@ -1,6 +1,10 @@
+// The window system's capabilities, and the few requests a program makes of
+// it directly about its own windows: flush, translucency, exact frame moves.
+// Its other jobs have headers of their own in this folder: Stacking.h (raise,
+// present, the stacking order), DesktopHints.h (virtual desktops and the
+// taskbar) and Closing.h (the program-wide closing state).
 #pragma once
 
-#include <QList>
 #include <QPoint>
 
 #include <optional>
@@ -26,38 +30,6 @@ void flush();
 // client has destroyed it or it is back on the root, and on other platforms.
 bool isEmbedded(unsigned long long windowId);
 
-// Moves a window whose title bar could no longer be taken hold of on any
-// screen (a stored position from a larger screen) onto the screen under
-// the pointer, by the least move.
-void keepReachable(QWidget *window);
-
-// Visible and in front where the system allows it.
-void raise(QWidget *window);
-
-// Shows a window at the player's request: no longer minimised, placed
-// (WindowPlacement), on the virtual desktop the player is on, visible and
-// in front.
-void present(QWidget *window);
-// Shows a window that returns with the main window, as it was left, but
-// placed and on the player's virtual desktop.
-void bringBack(QWidget *window);
-
-// Puts a window on the virtual desktop the player is on, where a window
-// manager keeps several (EWMH). A hidden window goes there when it is next
-// shown. Without a window manager nothing happens.
-void toCurrentDesktop(QWidget *window);
-
-// An ordinary window that takes no taskbar or pager entry of its own,
-// across hides, shows and minimising (X11: _NET_WM_STATE_SKIP_TASKBAR and
-// _NET_WM_STATE_SKIP_PAGER), so the program keeps one taskbar button.
-void keepOutOfTaskbar(QWidget *window);
-
-// The shown ones of these windows from the bottom to the top, as the
-// window system stacks them now (X11: the order of their frames in the
-// server's tree, which every window manager keeps, unlike
-// _NET_CLIENT_LIST_STACKING). Where it cannot tell, in the order given.
-QList<QWidget *> stackingOrder(const QList<QWidget *> &windows);
-
 // Writes a shown window's translucency to the window system once more.
 // Some window managers (icewm) copy it to their frame only the first time
 // they manage the window, not when it is mapped again.
@@ -68,28 +40,5 @@ void renewOpacity(QWidget *window);
 // positions round. Only under an X11 window manager; none elsewhere.
 std::optional<QPoint> deviceFramePosition(const QWidget *window);
 void moveFrameInDevicePixels(QWidget *window, QPoint topLeft);
-
-// Call once the application exists. Qt follows the focus window's focus
-// object through a connection it makes on each activation and drops on
-// the next; a popup menu closed while it is the focus window loses its
-// native window without that drop, so every popup left one connection
-// behind on the menu for good. This drops it as the native window goes.
-void dropFocusConnectionsOfClosedWindows();
-
-// From the start of the program's close on, no drag and no other nested
-// event loop may start: the fade-out would wait in it until the mouse
-// button is released. Setting it cancels a drag under way. The main
-// window's WindowFade sets it when its fade-out begins.
-void setClosing(bool closing);
-bool isClosing();
-
-// Held while the program's own drag runs its loop, so the close can end it.
-class RunningDrag {
-public:
-    RunningDrag();
-    ~RunningDrag();
-    RunningDrag(const RunningDrag &) = delete;
-    RunningDrag &operator=(const RunningDrag &) = delete;
-};
 
 } // namespace vornal::platform::windowSystem
