@@ -1,13 +1,13 @@
 #include "forms/AboutWindow.h"
 
 #include "Version.h"
-#include "forms/FrameWatch.h"
 #include "forms/LinkLabel.h"
 
 #include "platform/skin/Fonts.h"
 #include "platform/skin/SkinManager.h"
 #include "platform/skin/SkinnedLabel.h"
 #include "platform/windowing/BackgroundDrag.h"
+#include "platform/windowing/FrameWatch.h"
 #include "platform/windowing/Translucency.h"
 #include "platform/windowing/WaylandWindows.h"
 #include "platform/windowing/WindowPlacement.h"
@@ -66,7 +66,7 @@ AboutWindow::AboutWindow()
     // Its designed place is the screen's centre, set on the first show.
     new platform::WindowPlacement(this, pos());
     // The first centring can only guess the frame; finish it once the window manager has drawn it.
-    new FrameWatch(this, [this] { centreOnScreen(); });
+    new platform::FrameWatch(this, [this] { centreOnScreen(); });
 }
 
 void AboutWindow::setVisible(bool visible)

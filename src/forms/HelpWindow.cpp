@@ -1,11 +1,10 @@
 #include "forms/HelpWindow.h"
 
-#include "forms/FrameWatch.h"
-
 #include "platform/accessibility/AccessibleWindows.h"
 #include "platform/skin/Fonts.h"
 #include "platform/skin/SkinManager.h"
 #include "platform/skin/SkinnedLabel.h"
+#include "platform/windowing/FrameWatch.h"
 #include "platform/windowing/Translucency.h"
 #include "platform/windowing/WindowPlacement.h"
 
@@ -27,7 +26,7 @@ HelpWindow::HelpWindow()
     // client keeps the whole size).
     resize(kOuter.size());
     new platform::WindowPlacement(this, kOuter.topLeft());
-    new FrameWatch(this, [this] {
+    new platform::FrameWatch(this, [this] {
         const QSize frame = frameGeometry().size() - size();
         resize(kOuter.size() - frame);
     });

@@ -1,5 +1,6 @@
 #include "platform/windowing/WindowPlacement.h"
 
+#include "platform/windowing/FrameWatch.h"
 #include "platform/windowing/WindowSystem.h"
 
 #include <QApplication>
@@ -278,7 +279,13 @@ WindowPlacement::WindowPlacement(QWidget *window, QPoint designed)
     , m_window(window)
 {
     setObjectName(QStringLiteral("WindowPlacement"));
-    window->installEventFilter(this);
+    // Deferred: whatever else waits for the frame (a window that sizes or
+    // centres itself by it) goes first. Just mapped, Qt may still hold a
+    // position from before the window manager's own report: this is no move
+    // by the player.
+    auto *watch = new FrameWatch(
+        window, [this] { QTimer::singleShot(0, this, &WindowPlacement::placeAgain); }, FrameWatch::Times::EveryShow);
+    watch->setParent(this);
     setDesignedPosition(designed);
     const QList<QScreen *> screens = QGuiApplication::screens();
     for (QScreen *screen : screens)
@@ -401,46 +408,6 @@ void WindowPlacement::screensChanged()
         if (m_window && m_window->isVisible())
             place();
     });
-}
-
-bool WindowPlacement::eventFilter(QObject *watched, QEvent *event)
-{
-    if (!m_window)
-        return QObject::eventFilter(watched, event);
-    switch (event->type()) {
-    case QEvent::Show:
-        if (watched != m_window || event->spontaneous())
-            break;
-        if (framed(m_window)) {
-            // Known once the window exists, where the platform draws frames
-            // itself; the place before the show could only guess it.
-            QTimer::singleShot(0, this, &WindowPlacement::placeAgain);
-        } else {
-            m_awaitingFrame = true;
-            // A frame around a window that keeps its client position moves
-            // nothing, so Qt sends no event for it; the first exposure follows.
-            if (QWindow *handle = m_window->windowHandle())
-                handle->installEventFilter(this);
-        }
-        break;
-    case QEvent::Move:
-    case QEvent::Resize:
-    case QEvent::Expose:
-        if (m_awaitingFrame && m_window->isVisible() && framed(m_window)) {
-            m_awaitingFrame = false;
-            if (QWindow *handle = m_window->windowHandle())
-                handle->removeEventFilter(this);
-            // After the window's own handlers for the frame (the Help
-            // window takes its outer size then, the About box its centre).
-            // Just mapped, Qt may still hold a position from before the
-            // window manager's own report: this is no move by the player.
-            QTimer::singleShot(0, this, &WindowPlacement::placeAgain);
-        }
-        break;
-    default:
-        break;
-    }
-    return QObject::eventFilter(watched, event);
 }
 
 } // namespace vornal::platform

@@ -110,9 +110,6 @@ public:
     // Applies the rule now.
     void place();
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     // The rule, with the player's moves as last judged.
     void placeAgain();
@@ -131,7 +128,6 @@ private:
     int m_cascadeBand = 0;
     QPointer<QWidget> m_keepClear;
     bool m_movedByPlayer = false;
-    bool m_awaitingFrame = false;
     bool m_replacePending = false;
 };
 
