@@ -1,3 +1,4 @@
+// The program: mends the process, starts the application and its windows, runs the event loop.
 #include "core/Game.h"
 #include "forms/ApplicationStart.h"
 #include "forms/MainWindow.h"

@@ -1,3 +1,4 @@
+// The catalog: lookups of categories and items by set and number, with range checks.
 #include "core/Catalog.h"
 
 #include "core/CatalogData.h"

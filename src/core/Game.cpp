@@ -1,3 +1,4 @@
+// The game rules: points per pick, checked and enabled states, the two-press reset, the observers told.
 #include "core/Game.h"
 
 #include "core/Catalog.h"

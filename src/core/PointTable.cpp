@@ -1,3 +1,4 @@
+// The point tables: each item's value and the status line per profession and set.
 #include "core/PointTable.h"
 
 #include "core/Catalog.h"

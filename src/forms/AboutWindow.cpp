@@ -1,3 +1,4 @@
+// The About window ("О программе"): its labels, the link, its place at the screen's centre.
 #include "forms/AboutWindow.h"
 
 #include "Version.h"

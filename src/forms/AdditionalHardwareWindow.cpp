@@ -1,3 +1,4 @@
+// The additional hardware window ("Дополнительное железо"), the second set.
 #include "forms/AdditionalHardwareWindow.h"
 
 #include "platform/hints/HintManager.h"

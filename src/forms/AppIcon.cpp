@@ -1,3 +1,4 @@
+// The program's own icon in every size, for the tray and the desktop.
 #include "forms/AppIcon.h"
 
 #include <QtMath>

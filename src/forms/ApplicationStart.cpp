@@ -1,3 +1,4 @@
+// How the game sets Qt up around its windows, before and after the application object exists.
 #include "forms/ApplicationStart.h"
 
 #include "Version.h"

@@ -1,3 +1,4 @@
+// The basic hardware window ("Основное железо"), the first set, where the hints are managed.
 #include "forms/BasicHardwareWindow.h"
 
 #include "platform/hints/HintManager.h"

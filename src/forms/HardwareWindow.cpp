@@ -1,3 +1,4 @@
+// What both hardware windows share: categories of check boxes, the status line, the picks passed to the game.
 #include "forms/HardwareWindow.h"
 
 #include "core/Catalog.h"

@@ -1,3 +1,4 @@
+// The Help window ("Справка"): its text, its outer size kept once framed.
 #include "forms/HelpWindow.h"
 
 #include "platform/accessibility/AccessibleWindows.h"

@@ -1,3 +1,4 @@
+// The About window's link: a label that looks like a web link and opens it, by mouse or keyboard.
 #include "forms/LinkLabel.h"
 
 #include "platform/accessibility/AccessibleWindows.h"

@@ -1,3 +1,4 @@
+// The main window ("Ворналь"): the menus, the score, the reset and Help buttons, the translucency slider, the tray.
 #include "forms/MainWindow.h"
 
 #include "core/Game.h"

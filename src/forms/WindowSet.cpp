@@ -1,3 +1,4 @@
+// The program's five windows, each created once and kept until the end, and the main window's handle on them.
 #include "forms/WindowSet.h"
 
 #include "core/Game.h"

@@ -1,3 +1,4 @@
+// What screen readers are told of our windows, roles and state changes.
 #include "platform/accessibility/AccessibleWindows.h"
 
 #include <QAccessible>

@@ -1,3 +1,4 @@
+// Opening a window's menu bar from the keyboard: Alt on its own or F10, and the arrow keys from there.
 #include "platform/accessibility/MenuBarKeys.h"
 
 #include <QApplication>

@@ -1,3 +1,4 @@
+// Whether a screen reader runs, from the accessibility bus, never blocking.
 #include "platform/accessibility/ScreenReader.h"
 
 #include <QDBusConnection>

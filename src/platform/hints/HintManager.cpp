@@ -1,3 +1,4 @@
+// When and where a control's hint shows, for the whole application.
 #include "platform/hints/HintManager.h"
 
 #include "platform/hints/HintWindow.h"

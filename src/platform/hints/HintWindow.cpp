@@ -1,3 +1,4 @@
+// The pop-up hint window: its size for a text, its painting and its fade-in.
 #include "platform/hints/HintWindow.h"
 
 #include "platform/accessibility/AccessibleWindows.h"

@@ -1,3 +1,4 @@
+// What main() checks and mends before Qt starts: descriptors, the scale factor, whether there is a desktop.
 #include "platform/process/ProcessStart.h"
 
 #include <QDir>

@@ -1,3 +1,4 @@
+// Termination signals turned into an orderly close in the event loop.
 #include "platform/process/TerminationSignals.h"
 
 #include <QSocketNotifier>

@@ -1,3 +1,4 @@
+// The stand-ins for the Windows fonts the game was laid out for, at the designed pixel heights.
 #include "platform/skin/Fonts.h"
 
 #include <QStringList>

@@ -1,3 +1,4 @@
+// The skin in charge: the style installed and the look every other part reads.
 #include "platform/skin/SkinManager.h"
 
 #include "platform/skin/WlmStyle.h"

@@ -1,3 +1,4 @@
+// The skinned push button.
 #include "platform/skin/SkinnedButton.h"
 
 namespace vornal::platform {

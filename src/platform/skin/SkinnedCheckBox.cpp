@@ -1,3 +1,4 @@
+// The skinned check box, which tells screen readers its state at once.
 #include "platform/skin/SkinnedCheckBox.h"
 
 #include "platform/accessibility/AccessibleWindows.h"

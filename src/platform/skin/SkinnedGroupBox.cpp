@@ -1,3 +1,4 @@
+// The skinned group box.
 #include "platform/skin/SkinnedGroupBox.h"
 
 namespace vornal::platform {

@@ -1,3 +1,4 @@
+// The skinned label.
 #include "platform/skin/SkinnedLabel.h"
 
 #include "platform/windowing/Closing.h"

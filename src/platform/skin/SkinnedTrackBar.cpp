@@ -1,3 +1,4 @@
+// The skinned track bar.
 #include "platform/skin/SkinnedTrackBar.h"
 
 namespace vornal::platform {

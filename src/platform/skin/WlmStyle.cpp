@@ -1,3 +1,4 @@
+// The "WLM" skin's style: its look, palette and the painting of every control.
 #include "platform/skin/WlmStyle.h"
 
 #include <QApplication>

@@ -1,3 +1,4 @@
+// The tray icon: docking, its menu, the double-click, and a tray host that comes or goes.
 #include "platform/tray/TrayIcon.h"
 
 #include "platform/windowing/Stacking.h"

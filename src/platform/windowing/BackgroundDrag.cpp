@@ -1,3 +1,4 @@
+// Moving a window by dragging its background.
 #include "platform/windowing/BackgroundDrag.h"
 
 #include "platform/windowing/Closing.h"

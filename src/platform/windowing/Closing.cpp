@@ -1,3 +1,4 @@
+// The program-wide closing state and the running drags it ends.
 #include "platform/windowing/Closing.h"
 
 #include <QDrag>

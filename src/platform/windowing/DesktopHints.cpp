@@ -1,3 +1,4 @@
+// Virtual desktops and taskbar hints given to the window manager.
 #include "platform/windowing/DesktopHints.h"
 
 #include "platform/windowing/X11Connection.h"

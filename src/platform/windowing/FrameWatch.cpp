@@ -1,3 +1,4 @@
+// The one watcher of a window's frame.
 #include "platform/windowing/FrameWatch.h"
 
 #include <QEvent>

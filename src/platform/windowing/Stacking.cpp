@@ -1,3 +1,4 @@
+// Stacking and activation: raise, present, bring back, the stacking order.
 #include "platform/windowing/Stacking.h"
 
 #include "platform/windowing/DesktopHints.h"

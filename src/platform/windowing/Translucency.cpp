@@ -1,3 +1,4 @@
+// A window's translucency, given to the window system or painted by the program.
 #include "platform/windowing/Translucency.h"
 
 #include "platform/windowing/WaylandWindows.h"

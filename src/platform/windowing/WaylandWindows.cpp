@@ -1,3 +1,4 @@
+// What differs on a Wayland compositor.
 #include "platform/windowing/WaylandWindows.h"
 
 #include <QGraphicsEffect>

@@ -1,3 +1,4 @@
+// The fade-in and fade-out of a window's translucency.
 #include "platform/windowing/WindowFade.h"
 
 #include "platform/windowing/Closing.h"

@@ -1,3 +1,4 @@
+// The windows that go to the tray and come back with the main window.
 #include "platform/windowing/WindowGroup.h"
 
 #include "platform/windowing/Stacking.h"

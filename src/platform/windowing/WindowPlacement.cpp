@@ -1,3 +1,4 @@
+// Where a window goes: the designed place, the player's moves, the screens there are.
 #include "platform/windowing/WindowPlacement.h"
 
 #include "platform/windowing/FrameWatch.h"

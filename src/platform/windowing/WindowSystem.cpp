@@ -1,3 +1,4 @@
+// The window system's capabilities and the requests made of it directly.
 #include "platform/windowing/WindowSystem.h"
 
 #include "platform/windowing/X11Connection.h"
