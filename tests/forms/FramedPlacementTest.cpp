@@ -27,7 +27,7 @@ bool framed(const QWidget *w)
 } // namespace
 
 // Placement by outer bounds needs a window manager that draws frames.
-class FormsDesktopTest : public QObject {
+class FramedPlacementTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -45,13 +45,13 @@ private:
     std::unique_ptr<test::App> m_app;
 };
 
-void FormsDesktopTest::initTestCase()
+void FramedPlacementTest::initTestCase()
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         QSKIP("needs an X desktop with a window manager");
 }
 
-void FormsDesktopTest::hardwareWindowsAtTheirOuterCorner_data()
+void FramedPlacementTest::hardwareWindowsAtTheirOuterCorner_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QPoint>("outerTopLeft");
@@ -60,7 +60,7 @@ void FormsDesktopTest::hardwareWindowsAtTheirOuterCorner_data()
     QTest::newRow("Form3") << "Form3" << QPoint(273, 567) << QSize(840, 345);
 }
 
-void FormsDesktopTest::hardwareWindowsAtTheirOuterCorner()
+void FramedPlacementTest::hardwareWindowsAtTheirOuterCorner()
 {
     QFETCH(QString, name);
     QFETCH(QPoint, outerTopLeft);
@@ -82,7 +82,7 @@ void FormsDesktopTest::hardwareWindowsAtTheirOuterCorner()
     QCOMPARE(w->size(), client);
 }
 
-void FormsDesktopTest::aboutCentredWithItsFrameThenKept()
+void FramedPlacementTest::aboutCentredWithItsFrameThenKept()
 {
     forms::AboutWindow *about = m_app->windows->aboutWindow;
     forms::showWindow(about);
@@ -108,7 +108,7 @@ void FormsDesktopTest::aboutCentredWithItsFrameThenKept()
     QCOMPARE(about->frameGeometry(), left);
 }
 
-void FormsDesktopTest::helpOuterBoundsIncludeTheFrame()
+void FramedPlacementTest::helpOuterBoundsIncludeTheFrame()
 {
     forms::HelpWindow *help = m_app->windows->helpWindow;
     auto *label = child<platform::SkinnedLabel>(help, QStringLiteral("sLabel1"));
@@ -125,7 +125,7 @@ void FormsDesktopTest::helpOuterBoundsIncludeTheFrame()
     QCOMPARE(label->geometry(), designed);
 }
 
-void FormsDesktopTest::statusLinePressReturns()
+void FramedPlacementTest::statusLinePressReturns()
 {
     // A synthesised click on a real display with the real drag runner: the
     // drag must not start a loop waiting for a release the window system
@@ -147,5 +147,5 @@ void FormsDesktopTest::statusLinePressReturns()
     QCOMPARE(basicWindow->frameGeometry(), before);
 }
 
-VORNAL_TEST_MAIN(FormsDesktopTest)
-#include "FormsDesktopTest.moc"
+VORNAL_TEST_MAIN(FramedPlacementTest)
+#include "FramedPlacementTest.moc"

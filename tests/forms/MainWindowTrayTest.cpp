@@ -54,7 +54,7 @@ private:
 } // namespace
 
 // On a real X desktop with a notification-area host.
-class TrayTest : public QObject {
+class MainWindowTrayTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -91,7 +91,7 @@ private:
     std::unique_ptr<test::App> m_app;
 };
 
-void TrayTest::iconSettings()
+void MainWindowTrayTest::iconSettings()
 {
     platform::TrayIcon *tray = mainWindow()->trayIcon();
     QCOMPARE(tray->objectName(), u"CoolTrayIcon1"_s);
@@ -103,7 +103,7 @@ void TrayTest::iconSettings()
     QCOMPARE(tray->popupMenu()->objectName(), u"PopupMenu1"_s);
 }
 
-void TrayTest::minimiseSendsEveryWindowToTrayAndDoubleClickRestores()
+void MainWindowTrayTest::minimiseSendsEveryWindowToTrayAndDoubleClickRestores()
 {
     child<QAction>(mainWindow(), "N5")->trigger();
     QTest::mouseClick(child<QWidget>(mainWindow(), "sBitBtn2"), Qt::LeftButton);
@@ -127,7 +127,7 @@ void TrayTest::minimiseSendsEveryWindowToTrayAndDoubleClickRestores()
     QVERIFY(mainWindow()->isVisible());
 }
 
-void TrayTest::singleClickDoesNothingOnX11Hosts()
+void MainWindowTrayTest::singleClickDoesNothingOnX11Hosts()
 {
     if (mainWindow()->trayIcon()->hostSendsActivations())
         QSKIP("this host sends activations, not clicks");
@@ -139,7 +139,7 @@ void TrayTest::singleClickDoesNothingOnX11Hosts()
     QTRY_VERIFY(mainWindow()->isVisible());
 }
 
-void TrayTest::exitFromTrayWhileHidden()
+void MainWindowTrayTest::exitFromTrayWhileHidden()
 {
     minimiseToTray();
     bool shownDuringFade = false;
@@ -152,14 +152,14 @@ void TrayTest::exitFromTrayWhileHidden()
     QCOMPARE(mainWindow()->translucency()->alphaBlendValue(), quint8(0));
 }
 
-void TrayTest::minimiseDuringStartUpGoesToTray_data()
+void MainWindowTrayTest::minimiseDuringStartUpGoesToTray_data()
 {
     QTest::addColumn<bool>("waitForIcon");
     QTest::newRow("right after the first frame, before the tray icon") << false;
     QTest::newRow("once the tray icon is there") << true;
 }
 
-void TrayTest::minimiseDuringStartUpGoesToTray()
+void MainWindowTrayTest::minimiseDuringStartUpGoesToTray()
 {
     QFETCH(bool, waitForIcon);
     // The program's own start: the main window alone, the rest after its first frame.
@@ -201,5 +201,5 @@ void TrayTest::minimiseDuringStartUpGoesToTray()
     QCOMPARE(form->translucency()->alphaBlendValue(), platform::kFadedInLevel);
 }
 
-VORNAL_TEST_MAIN(TrayTest)
-#include "TrayTest.moc"
+VORNAL_TEST_MAIN(MainWindowTrayTest)
+#include "MainWindowTrayTest.moc"
