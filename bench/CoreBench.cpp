@@ -1,9 +1,9 @@
 // The game rules on their own: a pick, a reset press, loading a point table
 // and the catalog lookups, with their arguments as the table of cases.
 
-#include "Catalog.h"
-#include "Game.h"
-#include "PointTable.h"
+#include "core/Catalog.h"
+#include "core/Game.h"
+#include "core/PointTable.h"
 
 #include <benchmark/benchmark.h>
 

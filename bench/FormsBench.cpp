@@ -2,18 +2,18 @@
 // platform: what one reset press or one pick costs including every widget
 // update it causes, painting included.
 
-#include "AdditionalHardwareWindow.h"
-#include "ApplicationStart.h"
-#include "BasicHardwareWindow.h"
-#include "Game.h"
-#include "HardwareWindow.h"
-#include "MainWindow.h"
-#include "WindowSet.h"
+#include "core/Game.h"
+#include "forms/AdditionalHardwareWindow.h"
+#include "forms/ApplicationStart.h"
+#include "forms/BasicHardwareWindow.h"
+#include "forms/HardwareWindow.h"
+#include "forms/MainWindow.h"
+#include "forms/WindowSet.h"
 
-#include "SkinnedCheckBox.h"
-#include "SkinnedTrackBar.h"
-#include "Translucency.h"
-#include "WaylandWindows.h"
+#include "platform/skin/SkinnedCheckBox.h"
+#include "platform/skin/SkinnedTrackBar.h"
+#include "platform/windowing/Translucency.h"
+#include "platform/windowing/WaylandWindows.h"
 
 #include <QAbstractButton>
 #include <QApplication>

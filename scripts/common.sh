@@ -85,11 +85,15 @@ ensure_packages() {
     echo "done in $((SECONDS - start)) s"
 }
 
-configure_tree() { # cmake options...
+# Each tree's options are declared once, as a preset in CMakePresets.json;
+# the tree itself may sit elsewhere ($VORNAL_BUILD), so -B overrides the
+# preset's directory.
+configure_tree() { # preset [more cmake options...]
     mkdir -p "$VORNAL_BUILD"
-    local log=$VORNAL_BUILD/configure.log
+    local log=$VORNAL_BUILD/configure.log preset=$1
+    shift
     printf 'Configuring %s (log: %s) ... ' "$VORNAL_BUILD" "$log"
-    if ! cmake -S "$VORNAL_ROOT" -B "$VORNAL_BUILD" -G Ninja "$@" >"$log" 2>&1; then
+    if ! cmake -S "$VORNAL_ROOT" --preset "$preset" -B "$VORNAL_BUILD" "$@" >"$log" 2>&1; then
         show_failed_log "cmake" "$log"
         return 1
     fi
@@ -106,7 +110,7 @@ build_tree() { # [targets...]; without any, everything
     cmake --build "$VORNAL_BUILD" --parallel "$jobs" "${targets[@]}"
 }
 
-configure_and_build() { # cmake options...
+configure_and_build() { # preset [more cmake options...]
     configure_tree "$@"
     build_tree
 }

@@ -1,10 +1,11 @@
-#include "ApplicationStart.h"
-#include "Game.h"
-#include "MainWindow.h"
-#include "WindowSet.h"
+// The program: mends the process, starts the application and its windows, runs the event loop.
+#include "core/Game.h"
+#include "forms/ApplicationStart.h"
+#include "forms/MainWindow.h"
+#include "forms/WindowSet.h"
 
-#include "ProcessStart.h"
-#include "TerminationSignals.h"
+#include "platform/process/ProcessStart.h"
+#include "platform/process/TerminationSignals.h"
 
 #include <QApplication>
 

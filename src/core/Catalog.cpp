@@ -1,6 +1,7 @@
-#include "Catalog.h"
+// The catalog: lookups of categories and items by set and number, with range checks.
+#include "core/Catalog.h"
 
-#include "CatalogData.h"
+#include "core/CatalogData.h"
 
 #include <stdexcept>
 

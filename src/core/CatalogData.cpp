@@ -1,7 +1,7 @@
 // The game's fixed content: both hardware sets and the ten point tables.
 // Texts are kept byte for byte (UTF-8), trailing blanks and look-alike letters included.
 
-#include "CatalogData.h"
+#include "core/CatalogData.h"
 
 namespace vornal::data {
 

@@ -2,7 +2,7 @@
 
 // Raw tables behind Catalog and PointTable; use those, not this header.
 
-#include "Types.h"
+#include "core/Types.h"
 
 #include <array>
 #include <string_view>

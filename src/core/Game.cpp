@@ -1,7 +1,8 @@
-#include "Game.h"
+// The game rules: points per pick, checked and enabled states, the two-press reset, the observers told.
+#include "core/Game.h"
 
-#include "Catalog.h"
-#include "PointTable.h"
+#include "core/Catalog.h"
+#include "core/PointTable.h"
 
 #include <algorithm>
 

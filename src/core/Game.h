@@ -1,7 +1,7 @@
 #pragma once
 
-#include "GameObserver.h"
-#include "Types.h"
+#include "core/GameObserver.h"
+#include "core/Types.h"
 
 #include <array>
 #include <cstdint>

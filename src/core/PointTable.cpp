@@ -1,7 +1,8 @@
-#include "PointTable.h"
+// The point tables: each item's value and the status line per profession and set.
+#include "core/PointTable.h"
 
-#include "Catalog.h"
-#include "CatalogData.h"
+#include "core/Catalog.h"
+#include "core/CatalogData.h"
 
 namespace vornal {
 

@@ -1,16 +1,17 @@
-#include "AboutWindow.h"
+// The About window ("О программе"): its labels, the link, its place at the screen's centre.
+#include "forms/AboutWindow.h"
 
-#include "FrameWatch.h"
-#include "LinkLabel.h"
 #include "Version.h"
+#include "forms/LinkLabel.h"
 
-#include "BackgroundDrag.h"
-#include "Fonts.h"
-#include "SkinManager.h"
-#include "SkinnedLabel.h"
-#include "Translucency.h"
-#include "WaylandWindows.h"
-#include "WindowPlacement.h"
+#include "platform/skin/Fonts.h"
+#include "platform/skin/SkinManager.h"
+#include "platform/skin/SkinnedLabel.h"
+#include "platform/windowing/BackgroundDrag.h"
+#include "platform/windowing/FrameWatch.h"
+#include "platform/windowing/Translucency.h"
+#include "platform/windowing/WaylandWindows.h"
+#include "platform/windowing/WindowPlacement.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -66,7 +67,7 @@ AboutWindow::AboutWindow()
     // Its designed place is the screen's centre, set on the first show.
     new platform::WindowPlacement(this, pos());
     // The first centring can only guess the frame; finish it once the window manager has drawn it.
-    new FrameWatch(this, [this] { centreOnScreen(); });
+    new platform::FrameWatch(this, [this] { centreOnScreen(); });
 }
 
 void AboutWindow::setVisible(bool visible)

@@ -1,6 +1,7 @@
-#include "AdditionalHardwareWindow.h"
+// The additional hardware window ("Дополнительное железо"), the second set.
+#include "forms/AdditionalHardwareWindow.h"
 
-#include "HintManager.h"
+#include "platform/hints/HintManager.h"
 
 namespace vornal::forms {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "HardwareWindow.h"
+#include "forms/HardwareWindow.h"
 
 namespace vornal::forms {
 

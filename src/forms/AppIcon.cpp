@@ -1,4 +1,5 @@
-#include "AppIcon.h"
+// The program's own icon in every size, for the tray and the desktop.
+#include "forms/AppIcon.h"
 
 #include <QtMath>
 

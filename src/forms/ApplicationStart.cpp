@@ -1,7 +1,8 @@
-#include "ApplicationStart.h"
+// How the game sets Qt up around its windows, before and after the application object exists.
+#include "forms/ApplicationStart.h"
 
 #include "Version.h"
-#include "WindowSystem.h"
+#include "platform/windowing/Stacking.h"
 
 #include <QApplication>
 #include <QLibraryInfo>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Fonts.h"
+#include "platform/skin/Fonts.h"
 
 #include <QTranslator>
 

@@ -1,7 +1,8 @@
-#include "BasicHardwareWindow.h"
+// The basic hardware window ("Основное железо"), the first set, where the hints are managed.
+#include "forms/BasicHardwareWindow.h"
 
-#include "HintManager.h"
-#include "SkinnedLabel.h"
+#include "platform/hints/HintManager.h"
+#include "platform/skin/SkinnedLabel.h"
 
 namespace vornal::forms {
 

@@ -1,20 +1,21 @@
-#include "HardwareWindow.h"
+// What both hardware windows share: categories of check boxes, the status line, the picks passed to the game.
+#include "forms/HardwareWindow.h"
 
-#include "Catalog.h"
-#include "Game.h"
-#include "WindowSet.h"
+#include "core/Catalog.h"
+#include "core/Game.h"
+#include "forms/WindowSet.h"
 
-#include "AccessibleWindows.h"
-#include "BackgroundDrag.h"
-#include "Fonts.h"
-#include "SkinManager.h"
-#include "SkinnedCheckBox.h"
-#include "SkinnedGroupBox.h"
-#include "SkinnedLabel.h"
-#include "Strings.h"
-#include "Translucency.h"
-#include "WaylandWindows.h"
-#include "WindowPlacement.h"
+#include "platform/accessibility/AccessibleWindows.h"
+#include "platform/skin/Fonts.h"
+#include "platform/skin/SkinManager.h"
+#include "platform/skin/SkinnedCheckBox.h"
+#include "platform/skin/SkinnedGroupBox.h"
+#include "platform/skin/SkinnedLabel.h"
+#include "platform/skin/Strings.h"
+#include "platform/windowing/BackgroundDrag.h"
+#include "platform/windowing/Translucency.h"
+#include "platform/windowing/WaylandWindows.h"
+#include "platform/windowing/WindowPlacement.h"
 
 #include <QEvent>
 #include <QTimer>

@@ -1,13 +1,13 @@
-#include "HelpWindow.h"
+// The Help window ("Справка"): its text, its outer size kept once framed.
+#include "forms/HelpWindow.h"
 
-#include "FrameWatch.h"
-
-#include "AccessibleWindows.h"
-#include "Fonts.h"
-#include "SkinManager.h"
-#include "SkinnedLabel.h"
-#include "Translucency.h"
-#include "WindowPlacement.h"
+#include "platform/accessibility/AccessibleWindows.h"
+#include "platform/skin/Fonts.h"
+#include "platform/skin/SkinManager.h"
+#include "platform/skin/SkinnedLabel.h"
+#include "platform/windowing/FrameWatch.h"
+#include "platform/windowing/Translucency.h"
+#include "platform/windowing/WindowPlacement.h"
 
 #include <QShortcut>
 
@@ -27,7 +27,7 @@ HelpWindow::HelpWindow()
     // client keeps the whole size).
     resize(kOuter.size());
     new platform::WindowPlacement(this, kOuter.topLeft());
-    new FrameWatch(this, [this] {
+    new platform::FrameWatch(this, [this] {
         const QSize frame = frameGeometry().size() - size();
         resize(kOuter.size() - frame);
     });

@@ -1,8 +1,9 @@
-#include "LinkLabel.h"
+// The About window's link: a label that looks like a web link and opens it, by mouse or keyboard.
+#include "forms/LinkLabel.h"
 
-#include "AccessibleWindows.h"
-#include "Fonts.h"
-#include "SkinManager.h"
+#include "platform/accessibility/AccessibleWindows.h"
+#include "platform/skin/Fonts.h"
+#include "platform/skin/SkinManager.h"
 
 #include <QDesktopServices>
 #include <QKeyEvent>

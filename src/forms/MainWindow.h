@@ -1,7 +1,7 @@
 #pragma once
 
-#include "GameObserver.h"
-#include "WindowSet.h"
+#include "core/GameObserver.h"
+#include "forms/WindowSet.h"
 
 #include <QMainWindow>
 

@@ -1,18 +1,20 @@
-#include "WindowSet.h"
+// The program's five windows, each created once and kept until the end, and the main window's handle on them.
+#include "forms/WindowSet.h"
 
-#include "AboutWindow.h"
-#include "AdditionalHardwareWindow.h"
-#include "AppIcon.h"
-#include "ApplicationStart.h"
-#include "BasicHardwareWindow.h"
-#include "Game.h"
-#include "HelpWindow.h"
-#include "MainWindow.h"
+#include "core/Game.h"
+#include "forms/AboutWindow.h"
+#include "forms/AdditionalHardwareWindow.h"
+#include "forms/AppIcon.h"
+#include "forms/ApplicationStart.h"
+#include "forms/BasicHardwareWindow.h"
+#include "forms/HelpWindow.h"
+#include "forms/MainWindow.h"
 
-#include "AccessibleWindows.h"
-#include "WindowFade.h"
-#include "WindowPlacement.h"
-#include "WindowSystem.h"
+#include "platform/accessibility/AccessibleWindows.h"
+#include "platform/windowing/DesktopHints.h"
+#include "platform/windowing/Stacking.h"
+#include "platform/windowing/WindowFade.h"
+#include "platform/windowing/WindowPlacement.h"
 
 #include <QEvent>
 #include <QTimer>

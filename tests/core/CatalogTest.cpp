@@ -1,4 +1,4 @@
-#include "Catalog.h"
+#include "core/Catalog.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 // sets. The tables were written from the designed catalog, not from the
 // program, so one changed character or two swapped values fail here.
 
-#include "Catalog.h"
-#include "PointTable.h"
+#include "core/Catalog.h"
+#include "core/PointTable.h"
 
 #include <gtest/gtest.h>
 

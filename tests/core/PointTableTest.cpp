@@ -1,4 +1,4 @@
-#include "PointTable.h"
+#include "core/PointTable.h"
 
 #include <gtest/gtest.h>
 

@@ -23,9 +23,9 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 import pyatspi  # noqa: E402
 
-from desktop_support import (AccessibilityBus, Desktop, Game, PrivateDesktop, SessionBus,  # noqa: E402
+from desktop_support import (AccessibilityBus, Desktop, Game, PrivateDesktop, Report, SessionBus,  # noqa: E402
                              own_pid_namespace, wait_for)
-from desktop_support.atspi import app_named, expect, fail, find, named, states, wait_for_object  # noqa: E402
+from desktop_support.atspi import app_named, find, named, states, wait_for_object  # noqa: E402
 
 TIMEOUT = 30.0
 SKIP = 77
@@ -42,8 +42,9 @@ class Speech:
     # before Orca's note on the voice or at the end of a line.
     utterance = re.compile(r"SPEECH OUTPUT: '(.*?)'(?: ?\{|$)", re.DOTALL | re.MULTILINE)
 
-    def __init__(self, path):
+    def __init__(self, path, report):
         self.path = path
+        self.report = report
         self.heard = 0  # utterances already matched
 
     def utterances(self):
@@ -70,7 +71,7 @@ class Speech:
                 print("Orca said, after the last step:")
                 for text in said[self.heard:]:
                     print(f"    {text!r}")
-                fail(f"{what}: Orca did not say {wanted!r} within {timeout} s")
+                self.report.stop(f"{what}: Orca did not say {wanted!r} within {timeout} s")
             time.sleep(0.05)
 
     def skip(self, what):
@@ -85,7 +86,7 @@ class Speech:
         time.sleep(seconds)
         said = self.utterances()[self.heard:]
         if said:
-            fail(f"{what}: within {seconds} s Orca said {said!r}")
+            self.report.stop(f"{what}: within {seconds} s Orca said {said!r}")
         print(f"ok: {what} ({seconds} s of silence)")
 
 
@@ -117,12 +118,12 @@ def shown_tool_tip(app, text):
     return None
 
 
-def check_tool_tip(app, what, text, x, y):
+def check_tool_tip(report, app, what, text, x, y):
     point_at(x, y)
-    wait_for_object(f"{what}: a showing tool tip named {text!r}", lambda: shown_tool_tip(app, text))
+    wait_for_object(report, f"{what}: a showing tool tip named {text!r}", lambda: shown_tool_tip(app, text))
     print(f"ok: {what} is a tool tip named {text!r}")
     point_at(1, 600)  # off every window: the hint goes
-    wait_for_object(f"{what}: the tool tip gone", lambda: not shown_tool_tip(app, text))
+    wait_for_object(report, f"{what}: the tool tip gone", lambda: not shown_tool_tip(app, text))
 
 
 def score_label(main):
@@ -138,21 +139,21 @@ def showing(accessible):
 QUIET_AFTER_SCORE = 2.5  # seconds a Russian voice needs to say a score whole
 
 
-def checks(log, desk, bus):
-    speech = Speech(log)
+def checks(report, log, desk, bus):
+    speech = Speech(log, report)
     point_at(1, 600)
-    app = wait_for_object("the game on the accessibility bus", lambda: app_named("vornal"))
-    main = wait_for_object("the main window", lambda: find(app, named("frame", "Ворналь")))
+    app = wait_for_object(report, "the game on the accessibility bus", lambda: app_named("vornal"))
+    main = wait_for_object(report, "the main window", lambda: find(app, named("frame", "Ворналь")))
     speech.expect("the main window is announced", "Ворналь frame.")
     about_the_game = ("Максимум можно набрать 100 баллов. Когда вы закончите выбирать железо, судите сами насколько "
                       "вы хорошо его подобрали, основываясь на кол-ве набранных Вами баллов. Чтобы сделать ресет "
                       "баллов надо нажать на кнопку два раза.")
     speech.expect("with what the game is", about_the_game)
     speech.expect("and its first control", "Сброс баллов push button.")
-    expect("the main window says what the game is", main.description, about_the_game)
+    report.require("the main window says what the game is", about_the_game, main.description)
     reset = find(main, named("push button", "Сброс баллов"))
-    expect("the reset button tells of the two presses and the score", reset.description,
-           "Чтобы сделать ресет баллов надо нажать на кнопку два раза. Набранные баллы 0.")
+    report.require("the reset button tells of the two presses and the score",
+                   "Чтобы сделать ресет баллов надо нажать на кнопку два раза. Набранные баллы 0.", reset.description)
 
     def open_set(menu_key, set_item, window_title, first_group, status):
         print(f"--- {menu_key}: Писатель → {set_item}")
@@ -168,14 +169,14 @@ def checks(log, desk, bus):
         key("Return")
         speech.expect("the hardware window is announced", f"{window_title} frame.")
         speech.expect("with its first category", f"{first_group} panel.")
-        window = wait_for_object(f"the window {window_title}", lambda: find(app, named("frame", window_title)))
-        first = wait_for_object("its focused product", lambda: focused(window))
+        window = wait_for_object(report, f"the window {window_title}", lambda: find(app, named("frame", window_title)))
+        first = wait_for_object(report, "its focused product", lambda: focused(window))
         speech.expect("and its focused product", f"{first.name} check box not checked.")
         speech.expect("with its full description", re.compile(re.escape(squeeze(first.description)) + r"\.?"))
         speech.expect("and then whom the player chooses for", f"notification {status}")
         bar = find(window, named("status bar", status))
         if bar is None:
-            fail(f"no status bar named {status!r} in {window_title}")
+            report.stop(f"no status bar named {status!r} in {window_title}")
         print(f"ok: the status line is a status bar named {status!r}")
         # Orca counts a key as pressed twice when the one before had the same
         # text within its double-click time: KP_Enter reads "Return", like
@@ -193,7 +194,7 @@ def checks(log, desk, bus):
         the status line), and last of all the new score, heard whole."""
         picked = []
         for k in range(1, 6):
-            box = wait_for_object(f"a focused product in category {k}", lambda: focused(window))
+            box = wait_for_object(report, f"a focused product in category {k}", lambda: focused(window))
             caption = box.name
             before = score_label(main).name
             key("space")
@@ -202,7 +203,7 @@ def checks(log, desk, bus):
             if k < 5:
                 group = window.getChildAtIndex(k)
                 speech.expect("the focus moves on first, to the next category", f"{group.name} panel.")
-                following = wait_for_object("the next focused product", lambda: focused(window))
+                following = wait_for_object(report, "the next focused product", lambda: focused(window))
                 speech.expect("and its first product", f"{following.name} check box not checked.")
                 if squeeze(following.description) != squeeze(following.name):  # else Orca says it once
                     speech.expect("with its full description",
@@ -210,22 +211,22 @@ def checks(log, desk, bus):
             else:
                 speech.expect("the last pick: the focus goes to the status line", f"{status} statusbar.")
                 speech.expect("which tells what is picked", f"{status} Выбрано: {', '.join(picked)}.")
-            score = wait_for_object("the new score",
+            score = wait_for_object(report, "the new score",
                                     lambda: (lambda s: s if s != before else None)(score_label(main).name))
             speech.expect(f"{caption!r} picked: and then the new score", f"notification Набранные баллы {score}.")
             speech.quiet(f"nothing cuts the score {score} short", QUIET_AFTER_SCORE)
             if not states(box).contains(pyatspi.STATE_CHECKED):
-                fail(f"{caption!r} is not checked after Space")
+                report.stop(f"{caption!r} is not checked after Space")
         bar = find(window, named("status bar", status))
-        expect("the status line tells what is picked", bar.description, f"{status} Выбрано: {', '.join(picked)}.")
+        report.require("the status line tells what is picked", f"{status} Выбрано: {', '.join(picked)}.", bar.description)
         for k in range(1, 6):
             group = window.getChildAtIndex(k - 1)
             boxes = [group.getChildAtIndex(i) for i in range(group.childCount)]
             locked = [b.name for b in boxes if states(b).contains(pyatspi.STATE_SENSITIVE)]
             if locked:
-                fail(f"category {k}: products still open after the pick: {locked}")
+                report.stop(f"category {k}: products still open after the pick: {locked}")
             checked = [b.name for b in boxes if states(b).contains(pyatspi.STATE_CHECKED)]
-            expect(f"category {k}: every product unavailable, the picked one checked", checked, [picked[k - 1]])
+            report.require(f"category {k}: every product unavailable, the picked one checked", [picked[k - 1]], checked)
         return int(score_label(main).name)
 
     form2 = open_set("alt", "Обычное железо", "Основное железо", " Процессоры ",
@@ -233,9 +234,9 @@ def checks(log, desk, bus):
 
     # The hints, while this window is in front: a product's and the status line's.
     product = find(form2, named("check box", "Intel Pentium E5200"))
-    check_tool_tip(app, "a product's hint", product.description, *centre(product))
+    check_tool_tip(report, app, "a product's hint", product.description, *centre(product))
     status = find(form2, named("status bar", "Сейчас Вы выбираете основное железо для писателя!"))
-    check_tool_tip(app, "the status line's hint", "Lo", *centre(status))
+    check_tool_tip(report, app, "the status line's hint", "Lo", *centre(status))
 
     total = pick_all(form2, "Сейчас Вы выбираете основное железо для писателя!")
 
@@ -247,7 +248,7 @@ def checks(log, desk, bus):
     subprocess.run(["xdotool", "windowminimize", "--sync", str(window.id)], check=True)
     time.sleep(0.5)
     if not desk.in_client_list(window):
-        fail("the minimised main window is gone from the window list")
+        report.stop("the minimised main window is gone from the window list")
     print("ok: the minimised main window stays in the window list")
     key("alt+Tab")
     speech.expect("Alt+Tab brings it back", "Ворналь frame.")
@@ -257,12 +258,12 @@ def checks(log, desk, bus):
     bus.set_screen_reader(False)
     time.sleep(0.5)
     subprocess.run(["xdotool", "windowminimize", "--sync", str(window.id)], check=True)
-    wait_for_object("the main window hidden in the tray", lambda: not desk.viewable(window))
+    wait_for_object(report, "the main window hidden in the tray", lambda: not desk.viewable(window))
     print("ok: without a screen reader a minimise hides the main window in the tray")
     bus.set_screen_reader(True)
-    wait_for_object("the main window back from the tray", lambda: desk.viewable(window))
+    wait_for_object(report, "the main window back from the tray", lambda: desk.viewable(window))
     print("ok: a screen reader turned on brings it back")
-    wait_for_object("the main window active again", lambda: states(main).contains(pyatspi.STATE_ACTIVE))
+    wait_for_object(report, "the main window active again", lambda: states(main).contains(pyatspi.STATE_ACTIVE))
     time.sleep(1)
     speech.skip("what Orca said of the windows coming back")
 
@@ -295,14 +296,14 @@ def checks(log, desk, bus):
                   "Чтобы узнать ПОЛНУЮ характеристику оборудования, нужно навести курсор на название и подождать "
                   "немного, выскачит подсказка с полной характеристикой. Чтобы сделать полный сброс балов нужно "
                   "нажать на кнопку в главном окне 2 раза.")
-    help_window = wait_for_object("the Help dialog", lambda: find(app, named("dialog", "Справка")))
-    view = wait_for_object("the focused text view in Help", lambda: find(
+    help_window = wait_for_object(report, "the Help dialog", lambda: find(app, named("dialog", "Справка")))
+    view = wait_for_object(report, "the focused text view in Help", lambda: find(
         help_window, lambda a: a.getRoleName() == "text" and states(a).contains(pyatspi.STATE_FOCUSED)))
     if not states(view).contains(pyatspi.STATE_READ_ONLY):
-        fail("Help's text view is not read-only")
+        report.stop("Help's text view is not read-only")
     text = view.queryText()
-    expect("Help's text view holds the text, the caret at its start",
-           (squeeze(text.getText(0, -1)).startswith("Эта программа предназначена"), text.caretOffset), (True, 0))
+    report.require("Help's text view holds the text, the caret at its start", (True, 0),
+                   (squeeze(text.getText(0, -1)).startswith("Эта программа предназначена"), text.caretOffset))
     key("Down")
     speech.expect("Down: the second line, empty", "blank")
     key("Down")
@@ -327,8 +328,8 @@ def checks(log, desk, bus):
     speech.expect("the second press clears the score", "notification Набранные баллы 0.")
 
     print("--- the tray icon's hint")
-    icon = wait_for_object("the tray icon in the notification area", desk.tray_icon)
-    check_tool_tip(app, "the tray icon's hint", "Ворналь", icon[1], icon[2])
+    icon = wait_for_object(report, "the tray icon in the notification area", desk.tray_icon)
+    check_tool_tip(report, app, "the tray icon's hint", "Ворналь", icon[1], icon[2])
     print("orca: all checks passed")
 
 
@@ -363,6 +364,7 @@ def main():
     with open(os.path.join(work, "prefs", "user-settings.conf"), "w") as f:
         f.write(PREFERENCES)
     status = 0
+    report = Report()
     try:
         with PrivateDesktop(wm=True, compositor=True, tray=True), SessionBus(), AccessibilityBus() as a11y:
             orca = Game(namespace[0], work, "orca", bus=True,
@@ -384,13 +386,11 @@ def main():
                 game = Game(program, work, "game", bus=True)
                 game_pid[0] = game.pid
                 try:
-                    checks(log, Desktop(), a11y)
-                except SystemExit as e:  # a failed check
-                    print(e, flush=True)
-                    status = 1
-                problems = game.end_problems(tolerated=TOLERATED_ERR)
-                print("\n".join(problems))
-                status = status or bool(problems)
+                    checks(report, log, Desktop(), a11y)
+                except Report.Stop:  # a failed check the rest depends on
+                    pass
+                game.end(report, timeout=10, tolerated=TOLERATED_ERR, streams=("err",))
+                status = report.finish()
             finally:
                 orca.kill()  # the namespace, and Orca in it, goes with its first process
         artifacts = os.environ.get("ORCA_ARTIFACTS")

@@ -25,7 +25,7 @@ from Xlib import X
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from desktop_support import (ABOUT, EXIT_BOUND, FORM2, FORM3, HELP, MAIN, Desktop, Game, Report,  # noqa: E402
-                             on_private_desktop, wait_for, xdotool)
+                             near, on_private_desktop, wait_for, xdotool)
 
 DESKTOPS = {
     "scale-1": ["--wm", "--size", "1600x1000"],
@@ -164,11 +164,6 @@ def check_on_screen(title, win, designed=None):
             report.verify("%s at its designed place %d,%d" % (title, dx, dy),
                           abs(x - dx) <= 2 and abs(y - dy) <= 2, "%d,%d" % (x, y))
     return frame
-
-
-def near(a, b):
-    """The same place, give or take the rounding to device pixels at a fractional scale."""
-    return abs(a[0] - b[0]) <= 2 and abs(a[1] - b[1]) <= 2
 
 
 def close_by_wm(win):
@@ -489,23 +484,12 @@ def cases_help():
                   "_NET_WM_STATE_SKIP_TASKBAR" in desk.states(help_win), desk.states(help_win))
 
 
-def tray_icon():
-    """The centre of the program's icon docked in the tray host."""
-    for win in desk.windows_of(game.pid):
-        if desk.title(win) in (MAIN, FORM2, FORM3, ABOUT, HELP) or not desk.viewable(win):
-            continue
-        x, y, w, h = desk.client(win)
-        if w <= 64 and h <= 64:
-            return x + w // 2, y + h // 2
-    return None
-
-
 def double_click_tray():
-    at = wait_for(tray_icon, 5)
-    if not at:
+    icon = wait_for(lambda: desk.tray_icon(pid=game.pid, skip=(MAIN, FORM2, FORM3, ABOUT, HELP)), 5)
+    if not icon:
         report.fail("the tray icon is there to double-click", "a docked icon", "none")
         return False
-    return xdotool("mousemove", at[0], at[1], "click", "--repeat", 2, "--delay", 80, 1)
+    return xdotool("mousemove", icon[1], icon[2], "click", "--repeat", 2, "--delay", 80, 1)
 
 
 def on_desktop(win, n):

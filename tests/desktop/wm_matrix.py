@@ -189,14 +189,8 @@ def case_minimised(run):
 
 
 def tray_icon(run):
-    desk = run.desk
-    for win in desk.windows_of(run.game.pid):
-        if desk.title(win) in (MAIN,) + SECONDARY or not desk.viewable(win):
-            continue
-        x, y, w, h = desk.client(win)
-        if w <= 64 and h <= 64:
-            return x + w // 2, y + h // 2
-    return None
+    """The docked icon in whichever panel hosts it: (window, centre x, centre y)."""
+    return run.desk.tray_icon(pid=run.game.pid, skip=(MAIN,) + SECONDARY)
 
 
 def frame_level(desk, win):
@@ -232,7 +226,7 @@ def case_tray(run):
             if not at:
                 report.fail("the tray icon is there", "a docked icon", "none")
                 return
-            xdotool("mousemove", at[0], at[1], "click", "--repeat", 2, "--delay", 80, 1)
+            xdotool("mousemove", at[1], at[2], "click", "--repeat", 2, "--delay", 80, 1)
         else:
             desk.activate(main)  # as a taskbar button does
         back = wait_for(lambda: all(desk.viewable(w) and desk.wm_state(w) == 1

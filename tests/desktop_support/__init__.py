@@ -9,7 +9,7 @@ in globals, every helper returns what it found."""
 from .waiting import wait_for
 from .report import Report
 from .session import AccessibilityBus, HeadlessWayland, PrivateDesktop, SessionBus, on_private_desktop, own_pid_namespace
-from .xwin import Desktop, LEVEL_UNIT, xdotool
+from .xwin import Desktop, LEVEL_UNIT, near, xdotool
 from .game import Game, EXIT_BOUND
 from .table import row_and_program
 
@@ -20,5 +20,5 @@ ABOUT = "О программе"
 HELP = "Справка"
 
 __all__ = ["wait_for", "Report", "PrivateDesktop", "SessionBus", "AccessibilityBus", "HeadlessWayland", "on_private_desktop",
-           "own_pid_namespace", "Desktop", "LEVEL_UNIT",
+           "own_pid_namespace", "Desktop", "LEVEL_UNIT", "near",
            "xdotool", "Game", "EXIT_BOUND", "row_and_program", "MAIN", "FORM2", "FORM3", "ABOUT", "HELP"]

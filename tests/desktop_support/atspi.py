@@ -1,18 +1,13 @@
 """What the screen-reader tests share: finding the game's objects on the
 accessibility bus by role and name, and waiting for them with a deadline."""
-import sys
-
 import pyatspi
 
 from .waiting import wait_for
 
 
-def fail(message):
-    sys.exit(f"FAIL: {message}")
-
-
-def wait_for_object(what, probe, timeout=20.0):
-    """probe()'s first true answer; fails the test after timeout seconds."""
+def wait_for_object(report, what, probe, timeout=20.0):
+    """probe()'s first true answer; after timeout seconds a failure in the
+    report that stops the checks (Report.Stop)."""
     def safe():
         try:
             return probe()
@@ -20,7 +15,7 @@ def wait_for_object(what, probe, timeout=20.0):
             return None
     found = wait_for(safe, timeout, 0.05)
     if not found:
-        fail(f"{what} not seen within {timeout} s")
+        report.stop(f"{what} seen within {timeout} s", "seen", "not seen")
     return found
 
 
@@ -49,9 +44,3 @@ def states(accessible):
     # The client library keeps states it was told of; ask the program itself.
     accessible.clearCache()
     return accessible.getState()
-
-
-def expect(what, seen, wanted):
-    if seen != wanted:
-        fail(f"{what}: expected {wanted!r}, saw {seen!r}")
-    print(f"ok: {what} = {seen!r}")

@@ -88,32 +88,23 @@ class Game:
         with open(self.out if which == "out" else self.err, errors="replace") as f:
             return f.read()
 
-    def end(self, report, how="SIGTERM"):
-        """Asks the program to end and checks it ends the ordinary way."""
+    def end(self, report, how="SIGTERM", timeout=EXIT_BOUND, tolerated=None, streams=("out", "err")):
+        """Asks the program to end and checks it ends the ordinary way: within
+        timeout seconds, exit code 0, nothing printed on streams ("out",
+        "err") but lines matching the regex tolerated."""
         since = time.monotonic()
         self.signal(signal.SIGTERM)
-        rc = self.wait(EXIT_BOUND)
+        rc = self.wait(timeout)
         if rc is None:
-            report.fail("the program ends after " + how, "exit within %.0f s" % EXIT_BOUND, "still running")
+            report.fail("the program ends after " + how, "exit within %.0f s" % timeout, "still running")
             self.kill()
             return
         report.check("exit code after %s (%d ms)" % (how, (time.monotonic() - since) * 1000), 0, rc)
-        self.check_silent(report)
+        self.check_silent(report, tolerated, streams)
 
-    def end_problems(self, timeout=10, tolerated=None):
-        """SIGTERM, then what was wrong with the way it ended: the exit code,
-        and lines on stderr but those matching the regex tolerated."""
-        self.signal(signal.SIGTERM)
-        code = self.wait(timeout)
-        if code is None:
-            self.kill()
-        problems = [] if code == 0 else ["FAIL: the game exited with %s" % code]
-        lines = [line for line in self.output("err").splitlines() if not (tolerated and re.search(tolerated, line))]
-        if lines:
-            problems.append("FAIL: the game printed:\n" + "\n".join(lines))
-        return problems
-
-    def check_silent(self, report):
-        for path, what in ((self.out, "stdout"), (self.err, "stderr")):
-            with open(path, errors="replace") as f:
-                report.check("the program printed nothing on %s (%s)" % (what, self.label), "", f.read(2000))
+    def check_silent(self, report, tolerated=None, streams=("out", "err")):
+        for which in streams:
+            text = self.output(which)
+            if tolerated:
+                text = "\n".join(line for line in text.splitlines() if not re.search(tolerated, line))
+            report.check("the program printed nothing on std%s (%s)" % (which, self.label), "", text[:2000])

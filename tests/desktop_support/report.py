@@ -6,6 +6,10 @@ import time
 
 
 class Report:
+    class Stop(Exception):
+        """A failed check the rest of the checks depend on: they stop there,
+        and the report says so at its end like any other failure."""
+
     def __init__(self, artifacts=None):
         self.failures = []
         self.t0 = time.monotonic()
@@ -36,10 +40,23 @@ class Report:
             return True
         return self.fail(what, "true", seen)
 
+    def require(self, what, expected, seen):
+        """check(), and on a mismatch the checks stop."""
+        if not self.check(what, expected, seen):
+            raise Report.Stop(what)
+
+    def stop(self, what, expected=None, seen=None):
+        """fail(), and the checks stop."""
+        self.fail(what, expected, seen)
+        raise Report.Stop(what)
+
     def fail(self, what, expected, seen):
         title = "%s: %s" % (self.case, what) if self.case else what
         self.failures.append(title)
-        print("FAIL: %s\n    expected: %s\n    seen:     %s" % (title, expected, seen), flush=True)
+        if expected is None:
+            print("FAIL: %s" % title, flush=True)
+        else:
+            print("FAIL: %s\n    expected: %s\n    seen:     %s" % (title, expected, seen), flush=True)
         if self.artifacts:
             self.screenshot("failure-%d.png" % len(self.failures))
         return False

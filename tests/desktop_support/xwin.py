@@ -10,6 +10,15 @@ from Xlib.ext import xtest
 
 from .waiting import wait_for
 
+
+def near(a, b, tolerance=2):
+    """Equal give or take tolerance: two numbers, or two places (x, y, ...) by
+    their x and y; the default is the rounding to device pixels at a
+    fractional scale."""
+    if isinstance(a, (int, float)):
+        return abs(a - b) <= tolerance
+    return abs(a[0] - b[0]) <= tolerance and abs(a[1] - b[1]) <= tolerance
+
 LEVEL_UNIT = 0x01010101  # Qt writes a level L as L * 0x01010101
 
 
@@ -298,9 +307,19 @@ class Desktop:
     def tooltips(self, pid):
         return [w for w in self.shown_of(pid) if "_NET_WM_WINDOW_TYPE_TOOLTIP" in self.types(w)]
 
-    def tray_icon(self, instance="vornal"):
+    def tray_icon(self, instance="vornal", pid=None, skip=()):
         """The program's icon docked in the tray host: (window, centre x, centre y)
-        or None."""
+        or None. Without pid, inside trayer; with it, where the host is a panel
+        whose class is not known: the program's small shown window that is none
+        of the windows titled in skip."""
+        if pid is not None:
+            for win in self.windows_of(pid):
+                if self.title(win) in skip or not self.viewable(win):
+                    continue
+                x, y, w, h = self.client(win)
+                if w <= 64 and h <= 64:
+                    return win, x + w // 2, y + h // 2
+            return None
         for host in self._tree(self.root):
             cls = self.wm_class(host)
             if cls is None or "trayer" not in cls:

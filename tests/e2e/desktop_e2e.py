@@ -19,7 +19,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from desktop_support import (ABOUT, FORM2, FORM3, HELP, MAIN, Desktop, Game, PrivateDesktop,  # noqa: E402
-                             Report, row_and_program, wait_for, xdotool)
+                             Report, near, row_and_program, wait_for, xdotool)
 from desktop_support.record import Recorder  # noqa: E402
 
 FRAME_TOLERANCE = 2  # pixels the window manager may place a window off
@@ -49,10 +49,6 @@ MENU_PROFESSIONS, MENU_ABOUT = 50, 160  # x offsets of menu bar titles
 
 # Hardware windows at their stored outer positions.
 STORED = {MAIN: (488, 150), FORM2: (241, 337), FORM3: (273, 567), HELP: (244, 376)}
-
-
-def near(a, b, tolerance):
-    return abs(a - b) <= tolerance
 
 
 class Play:

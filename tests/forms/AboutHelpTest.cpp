@@ -1,13 +1,13 @@
 #include "TestSupport.h"
 
-#include "AboutWindow.h"
-#include "HelpWindow.h"
-#include "LinkLabel.h"
-#include "WindowSet.h"
+#include "forms/AboutWindow.h"
+#include "forms/HelpWindow.h"
+#include "forms/LinkLabel.h"
+#include "forms/WindowSet.h"
 
-#include "BackgroundDrag.h"
-#include "Fonts.h"
-#include "SkinnedLabel.h"
+#include "platform/skin/Fonts.h"
+#include "platform/skin/SkinnedLabel.h"
+#include "platform/windowing/BackgroundDrag.h"
 
 #include <QAccessible>
 #include <QEnterEvent>

@@ -2,22 +2,22 @@
 // been painted, the other windows once it has faded in, and any command that
 // needs them before then gets them at once.
 
-#include "AboutWindow.h"
-#include "AdditionalHardwareWindow.h"
-#include "BasicHardwareWindow.h"
-#include "Game.h"
-#include "HelpWindow.h"
-#include "MainWindow.h"
 #include "TestSupport.h"
-#include "WindowSet.h"
+#include "core/Game.h"
+#include "forms/AboutWindow.h"
+#include "forms/AdditionalHardwareWindow.h"
+#include "forms/BasicHardwareWindow.h"
+#include "forms/HelpWindow.h"
+#include "forms/MainWindow.h"
+#include "forms/WindowSet.h"
 
-#include "Fonts.h"
-#include "SkinnedButton.h"
-#include "SkinnedLabel.h"
-#include "SkinnedTrackBar.h"
-#include "Translucency.h"
-#include "TrayIcon.h"
-#include "WindowFade.h"
+#include "platform/skin/Fonts.h"
+#include "platform/skin/SkinnedButton.h"
+#include "platform/skin/SkinnedLabel.h"
+#include "platform/skin/SkinnedTrackBar.h"
+#include "platform/tray/TrayIcon.h"
+#include "platform/windowing/Translucency.h"
+#include "platform/windowing/WindowFade.h"
 
 #include <QAbstractButton>
 #include <QAbstractSlider>

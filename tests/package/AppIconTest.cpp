@@ -1,6 +1,6 @@
 #include "TestSupport.h"
 
-#include "AppIcon.h"
+#include "forms/AppIcon.h"
 
 #include <QImage>
 #include <QPixmap>

@@ -1,9 +1,9 @@
 #include "TestSupport.h"
 
-#include "SkinnedButton.h"
-#include "SkinnedCheckBox.h"
-#include "SkinnedTrackBar.h"
-#include "WlmStyle.h"
+#include "platform/skin/SkinnedButton.h"
+#include "platform/skin/SkinnedCheckBox.h"
+#include "platform/skin/SkinnedTrackBar.h"
+#include "platform/skin/WlmStyle.h"
 
 #include <QApplication>
 #include <QImage>

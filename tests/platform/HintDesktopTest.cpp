@@ -1,8 +1,8 @@
 #include "TestSupport.h"
 
-#include "HintManager.h"
+#include "platform/hints/HintManager.h"
 
-#include "HintWindow.h"
+#include "platform/hints/HintWindow.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,12 +1,12 @@
-#include "HintManager.h"
+#include "platform/hints/HintManager.h"
 
-#include "AdditionalHardwareWindow.h"
-#include "BasicHardwareWindow.h"
-#include "Catalog.h"
-#include "HintWindow.h"
-#include "Strings.h"
 #include "TestSupport.h"
-#include "WindowSet.h"
+#include "core/Catalog.h"
+#include "forms/AdditionalHardwareWindow.h"
+#include "forms/BasicHardwareWindow.h"
+#include "forms/WindowSet.h"
+#include "platform/hints/HintWindow.h"
+#include "platform/skin/Strings.h"
 
 #include <QCheckBox>
 #include <QElapsedTimer>

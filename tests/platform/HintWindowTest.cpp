@@ -1,10 +1,10 @@
 #include "TestSupport.h"
 
-#include "AccessibleWindows.h"
-#include "HintWindow.h"
+#include "platform/accessibility/AccessibleWindows.h"
+#include "platform/hints/HintWindow.h"
 
-#include "Fonts.h"
-#include "SkinManager.h"
+#include "platform/skin/Fonts.h"
+#include "platform/skin/SkinManager.h"
 
 #include <QAccessible>
 #include <QElapsedTimer>

@@ -1,4 +1,4 @@
-#include "ProcessStart.h"
+#include "platform/process/ProcessStart.h"
 
 #include <QTest>
 

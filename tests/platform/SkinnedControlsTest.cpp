@@ -1,7 +1,7 @@
 #include "TestSupport.h"
 
-#include "SkinnedCheckBox.h"
-#include "SkinnedTrackBar.h"
+#include "platform/skin/SkinnedCheckBox.h"
+#include "platform/skin/SkinnedTrackBar.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,8 +1,8 @@
 #include "TestSupport.h"
 
-#include "Fonts.h"
-#include "SkinManager.h"
-#include "WlmStyle.h"
+#include "platform/skin/Fonts.h"
+#include "platform/skin/SkinManager.h"
+#include "platform/skin/WlmStyle.h"
 
 #include <QApplication>
 #include <QFontMetrics>

@@ -1,6 +1,6 @@
 #include "TestSupport.h"
 
-#include "TrayIcon.h"
+#include "platform/tray/TrayIcon.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,8 +1,8 @@
 #include "TestSupport.h"
 
-#include "Translucency.h"
-#include "WindowFade.h"
-#include "WindowSystem.h"
+#include "platform/windowing/Closing.h"
+#include "platform/windowing/Translucency.h"
+#include "platform/windowing/WindowFade.h"
 
 #include <QSignalSpy>
 #include <QTest>

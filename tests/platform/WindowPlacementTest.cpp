@@ -1,10 +1,11 @@
 #include "TestSupport.h"
 
-#include "WindowPlacement.h"
+#include "platform/windowing/WindowPlacement.h"
 
-#include "BackgroundDrag.h"
-#include "SkinnedLabel.h"
-#include "WindowSystem.h"
+#include "platform/skin/SkinnedLabel.h"
+#include "platform/windowing/BackgroundDrag.h"
+#include "platform/windowing/Closing.h"
+#include "platform/windowing/Stacking.h"
 
 #include <QGuiApplication>
 #include <QScreen>

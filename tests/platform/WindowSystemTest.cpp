@@ -1,6 +1,6 @@
 #include "TestSupport.h"
 
-#include "WindowSystem.h"
+#include "platform/windowing/Stacking.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -10,17 +10,17 @@
 
 #include "TestSupport.h"
 
-#include "MainWindow.h"
-#include "WindowSet.h"
+#include "forms/MainWindow.h"
+#include "forms/WindowSet.h"
 
-#include "HintManager.h"
-#include "SkinnedCheckBox.h"
-#include "SkinnedLabel.h"
-#include "SkinnedTrackBar.h"
-#include "Strings.h"
-#include "Translucency.h"
-#include "TrayIcon.h"
-#include "WindowFade.h"
+#include "platform/hints/HintManager.h"
+#include "platform/skin/SkinnedCheckBox.h"
+#include "platform/skin/SkinnedLabel.h"
+#include "platform/skin/SkinnedTrackBar.h"
+#include "platform/skin/Strings.h"
+#include "platform/tray/TrayIcon.h"
+#include "platform/windowing/Translucency.h"
+#include "platform/windowing/WindowFade.h"
 
 #include <QAction>
 #include <QApplication>

@@ -71,9 +71,7 @@ def main():
                           grown <= BOUND_KB, "%d kB" % grown)
             report.check("the menus are closed again", [], [w.id for w in desk.popups(game.pid)])
             report.check("the main window is still shown", True, desk.viewable(main_window))
-            problems = game.end_problems()
-            for p in problems:
-                report.fail("the program ends cleanly", "", p)
+            game.end(report, timeout=10, streams=("err",))
         finally:
             game.kill()
     return report.finish()

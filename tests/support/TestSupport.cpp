@@ -1,6 +1,6 @@
 #include "TestSupport.h"
 
-#include "Game.h"
+#include "core/Game.h"
 
 namespace vornal::test {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ApplicationStart.h"
-#include "WindowSet.h"
+#include "forms/ApplicationStart.h"
+#include "forms/WindowSet.h"
 
 #include <QApplication>
 #include <QString>

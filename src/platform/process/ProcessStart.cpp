@@ -1,0 +1,459 @@
+// What main() checks and mends before Qt starts: descriptors, the scale factor, whether there is a desktop.
+#include "platform/process/ProcessStart.h"
+
+#include <QDir>
+#include <QLibraryInfo>
+#include <QStringList>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <optional>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <utility>
+
+#ifdef VORNAL_HAVE_XCB
+#include <xcb/xcb.h>
+#endif
+
+namespace vornal::platform::startup {
+
+namespace {
+
+void printLine(const QString &line)
+{
+    std::fprintf(stderr, "%s\n", line.toUtf8().constData());
+    std::fflush(stderr);
+}
+
+// A value from the environment as it may be shown in a message: one line,
+// not too long.
+QString shown(const QString &value)
+{
+    constexpr int kLongest = 60;
+    QString text = value.left(kLongest);
+    for (QChar &c : text)
+        if (c.category() == QChar::Other_Control)
+            c = QLatin1Char('?');
+    if (value.size() > kLongest)
+        text += QStringLiteral("…");
+    return text;
+}
+
+bool reachX(const QString &display)
+{
+#ifdef VORNAL_HAVE_XCB
+    xcb_connection_t *connection = xcb_connect(display.toLocal8Bit().constData(), nullptr);
+    const bool reached = xcb_connection_has_error(connection) == 0;
+    xcb_disconnect(connection);
+    return reached;
+#else
+    // Without libxcb there is no cheap way to ask; Qt will tell.
+    Q_UNUSED(display);
+    return true;
+#endif
+}
+
+bool reachWayland(const QString &path)
+{
+    const QByteArray name = path.toLocal8Bit();
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (name.size() >= static_cast<qsizetype>(sizeof address.sun_path))
+        return false;
+    std::memcpy(address.sun_path, name.constData(), static_cast<size_t>(name.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd == -1)
+        return false;
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): the socket API's own type pun
+    const int result = ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address);
+    // A compositor too busy to take the connection at once is still there.
+    const bool reached = result == 0 || errno == EAGAIN || errno == EINPROGRESS;
+    ::close(fd);
+    return reached;
+}
+
+// Looked for where Qt looks, without starting Qt: a plugin that is not
+// there makes Qt abort with advice that does not fit.
+bool hasPlatformPlugin(const QString &prefix)
+{
+    QStringList folders;
+    const QChar separator = QDir::listSeparator();
+    for (const QString &path : qEnvironmentVariable("QT_QPA_PLATFORM_PLUGIN_PATH").split(separator, Qt::SkipEmptyParts))
+        folders << path;
+    for (const QString &path : qEnvironmentVariable("QT_PLUGIN_PATH").split(separator, Qt::SkipEmptyParts))
+        folders << path + QStringLiteral("/platforms");
+    folders << QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platforms");
+    return std::ranges::any_of(std::as_const(folders), [&prefix](const QString &folder) {
+        return !QDir(folder).entryList({prefix + QStringLiteral("*.so")}, QDir::Files).isEmpty();
+    });
+}
+
+} // namespace
+
+void reopenClosedStandardStreams()
+{
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        // The lowest free number, which is this one since those below are open.
+        const int opened = ::open("/dev/null", O_RDWR);
+        if (opened != -1 && opened != fd) {
+            ::dup2(opened, fd);
+            ::close(opened);
+        }
+    }
+}
+
+namespace {
+
+// Read the way Qt reads each: a number, or a list of them; a value Qt would
+// skip (not a number, not positive) leaves the factor at 1 for Qt but is
+// still no scale the player asked for in a usable way.
+std::optional<double> scaleFactorOf(const QString &value)
+{
+    bool ok = false;
+    const double factor = value.toDouble(&ok);
+    if (!ok || !(factor >= kSmallestScale && factor <= kLargestScale))
+        return std::nullopt;
+    return factor;
+}
+
+// The smallest and largest factor of the list; nullopt when one is unusable.
+std::optional<std::pair<double, double>> screenFactorsOf(const QString &value)
+{
+    std::pair<double, double> range{kLargestScale, kSmallestScale};
+    bool any = false;
+    for (const QString &entry : value.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const std::optional<double> factor = scaleFactorOf(entry.section(QLatin1Char('='), -1));
+        if (!factor)
+            return std::nullopt;
+        range = {std::min(range.first, *factor), std::max(range.second, *factor)};
+        any = true;
+    }
+    if (!any)
+        return std::nullopt;
+    return range;
+}
+
+// A DPI as a scale factor; Qt ignores a value that is no positive whole number.
+std::optional<double> dpiFactorOf(const QString &value, bool *ignoredByQt)
+{
+    bool ok = false;
+    const int dpi = value.trimmed().toInt(&ok);
+    *ignoredByQt = !ok || dpi <= 0;
+    if (*ignoredByQt)
+        return 1.0;
+    const double factor = static_cast<double>(dpi) / kBaseDpi;
+    if (!(factor >= kSmallestScale && factor <= kLargestScale))
+        return std::nullopt;
+    return factor;
+}
+
+QString droppedLine(const QString &name, const QString &value)
+{
+    const QString v = shown(value);
+    return QStringLiteral("vornal: %1=%2 не подходит: масштаб должен быть от 0,5 до 8, не учитывается / "
+                          "%1=%2 ignored: the scale must be from 0.5 to 8")
+        .arg(name, v);
+}
+
+std::optional<QString> readXftDpi(const QString &display)
+{
+#ifdef VORNAL_HAVE_XCB
+    int screenNumber = 0;
+    xcb_connection_t *connection = xcb_connect(display.toLocal8Bit().constData(), &screenNumber);
+    std::optional<QString> found;
+    if (xcb_connection_has_error(connection) == 0) {
+        xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+        for (int i = 0; i < screenNumber && screens.rem > 0; ++i)
+            xcb_screen_next(&screens);
+        if (screens.rem > 0) {
+            // The whole database, as Qt reads it; a few kilobytes in practice.
+            constexpr uint32_t kLongestWords = 1 << 20;
+            const xcb_get_property_cookie_t cookie = xcb_get_property(
+                connection, 0, screens.data->root, XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING, 0, kLongestWords);
+            if (xcb_get_property_reply_t *reply = xcb_get_property_reply(connection, cookie, nullptr)) {
+                const QByteArray resources(static_cast<const char *>(xcb_get_property_value(reply)),
+                                           xcb_get_property_value_length(reply));
+                std::free(reply);
+                for (const QByteArray &line : resources.split('\n')) {
+                    // Qt takes the last one, written the way xrdb writes it.
+                    if (line.startsWith("Xft.dpi:\t"))
+                        found = QString::fromLatin1(line.mid(9));
+                }
+            }
+        }
+    }
+    xcb_disconnect(connection);
+    return found;
+#else
+    Q_UNUSED(display);
+    return std::nullopt;
+#endif
+}
+
+} // namespace
+
+namespace {
+
+extern "C" void onBrokenPipe(int /*number*/) { }
+
+} // namespace
+
+void surviveBrokenPipes()
+{
+    struct sigaction action { };
+    action.sa_handler = onBrokenPipe;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGPIPE, &action, nullptr);
+}
+
+bool isUsableScaleFactor(const QString &value)
+{
+    return scaleFactorOf(value).has_value();
+}
+
+ScaleSources ScaleSources::fromProcess(const QString &xDisplay)
+{
+    ScaleSources sources;
+    sources.scaleFactor = qEnvironmentVariable("QT_SCALE_FACTOR");
+    sources.screenScaleFactors = qEnvironmentVariable("QT_SCREEN_SCALE_FACTORS");
+    sources.fontDpi = qEnvironmentVariable("QT_FONT_DPI");
+    if (!xDisplay.isEmpty())
+        sources.xftDpi = readXftDpi(xDisplay).value_or(QString());
+    return sources;
+}
+
+namespace {
+
+// Xft.dpi cannot be dropped: QT_FONT_DPI=96 overrules it.
+void overruleDpi(ScaleRepair &repair, const QString &name, const QString &value)
+{
+    repair.overrideXftDpi = true;
+    repair.lines << droppedLine(name, value);
+}
+
+// The DPI's factor and where it comes from (empty: nowhere, factor 1);
+// Xft.dpi counts only where Qt takes no QT_FONT_DPI.
+std::pair<double, QString> usableDpi(const ScaleSources &sources, ScaleRepair &repair)
+{
+    if (!sources.fontDpi.isEmpty()) {
+        bool ignored = false;
+        if (const std::optional<double> factor = dpiFactorOf(sources.fontDpi, &ignored); !factor) {
+            repair.unset << QStringLiteral("QT_FONT_DPI");
+            repair.lines << droppedLine(QStringLiteral("QT_FONT_DPI"), sources.fontDpi);
+        } else if (!ignored) {
+            return {*factor, QStringLiteral("QT_FONT_DPI")};
+        }
+    }
+    if (!sources.xftDpi.isEmpty()) {
+        bool ignored = false;
+        if (const std::optional<double> factor = dpiFactorOf(sources.xftDpi, &ignored); !factor)
+            overruleDpi(repair, QStringLiteral("Xft.dpi"), sources.xftDpi);
+        else if (!ignored)
+            return {*factor, QStringLiteral("Xft.dpi")};
+    }
+    return {1.0, QString()};
+}
+
+} // namespace
+
+ScaleRepair repairScale(const ScaleSources &sources)
+{
+    ScaleRepair repair;
+    const auto drop = [&](const char *name, const QString &value) {
+        repair.unset << QString::fromLatin1(name);
+        if (!value.trimmed().isEmpty())
+            repair.lines << droppedLine(QString::fromLatin1(name), value);
+    };
+
+    // Each on its own. An unset one is factor 1.
+    double scale = 1.0;
+    if (!sources.scaleFactor.isEmpty()) {
+        if (const std::optional<double> factor = scaleFactorOf(sources.scaleFactor))
+            scale = *factor;
+        else
+            drop("QT_SCALE_FACTOR", sources.scaleFactor);
+    }
+    std::pair<double, double> screens{1.0, 1.0};
+    if (!sources.screenScaleFactors.isEmpty()) {
+        if (const auto factors = screenFactorsOf(sources.screenScaleFactors))
+            screens = *factors;
+        else
+            drop("QT_SCREEN_SCALE_FACTORS", sources.screenScaleFactors);
+    }
+    const std::pair<double, QString> dpiChoice = usableDpi(sources, repair);
+    const double dpi = dpiChoice.first;
+    const QString &dpiName = dpiChoice.second;
+
+    // Together: what is left, dropped in turn while the product is unusable.
+    const auto usable = [&] {
+        return scale * screens.first * dpi >= kSmallestScale && scale * screens.second * dpi <= kLargestScale;
+    };
+    if (!usable() && scale != 1.0) {
+        drop("QT_SCALE_FACTOR", sources.scaleFactor);
+        scale = 1.0;
+    }
+    if (!usable() && screens != std::pair{1.0, 1.0}) {
+        drop("QT_SCREEN_SCALE_FACTORS", sources.screenScaleFactors);
+        screens = {1.0, 1.0};
+    }
+    if (!usable() && !dpiName.isEmpty())
+        overruleDpi(repair, dpiName, dpiName == QLatin1String("Xft.dpi") ? sources.xftDpi : sources.fontDpi);
+    return repair;
+}
+
+void dropUnusableScale(const QString &xDisplay)
+{
+    const ScaleRepair repair = repairScale(ScaleSources::fromProcess(xDisplay));
+    for (const QString &name : repair.unset)
+        qunsetenv(name.toLatin1().constData());
+    if (repair.overrideXftDpi)
+        qputenv("QT_FONT_DPI", QByteArray::number(kBaseDpi));
+    for (const QString &line : repair.lines)
+        printLine(line);
+}
+
+DisplayEnvironment DisplayEnvironment::fromProcess()
+{
+    DisplayEnvironment e;
+    e.qpaPlatform = qEnvironmentVariable("QT_QPA_PLATFORM");
+    e.display = qEnvironmentVariable("DISPLAY");
+    e.waylandDisplaySet = qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
+    e.waylandDisplay = qEnvironmentVariable("WAYLAND_DISPLAY");
+    e.waylandSocketSet = qEnvironmentVariableIsSet("WAYLAND_SOCKET");
+    e.sessionType = qEnvironmentVariable("XDG_SESSION_TYPE");
+    e.runtimeDir = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    e.xcbPlugin = hasPlatformPlugin(QStringLiteral("libqxcb"));
+    e.waylandPlugin = hasPlatformPlugin(QStringLiteral("libqwayland"));
+    return e;
+}
+
+namespace {
+
+// Which of the two Qt would try for this environment.
+struct Attempts {
+    bool leftToQt = false; // a platform other than these two was asked for
+    bool x = false;
+    bool wayland = false;
+    bool waylandFirstByDefault = false;
+};
+
+Attempts attemptsFor(const DisplayEnvironment &environment)
+{
+    Attempts attempts;
+    const QString requested = environment.qpaPlatform.trimmed();
+    if (requested.isEmpty()) {
+        // On its own Qt tries Wayland first when the session looks like one, then X11.
+        attempts.x = true;
+        attempts.wayland = environment.waylandDisplaySet || environment.sessionType == QLatin1String("wayland");
+        attempts.waylandFirstByDefault = attempts.wayland;
+        return attempts;
+    }
+    for (const QString &entry : requested.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QString name = entry.section(QLatin1Char(':'), 0, 0).trimmed();
+        if (name == QLatin1String("xcb"))
+            attempts.x = true;
+        else if (name.startsWith(QLatin1String("wayland")))
+            attempts.wayland = true;
+        else
+            attempts.leftToQt = true; // offscreen, vnc, eglfs...: the user knows where the windows go
+    }
+    return attempts;
+}
+
+// The compositor's socket, found as libwayland finds it; empty when there is none to try.
+QString waylandSocketPath(const DisplayEnvironment &environment)
+{
+    QString name = environment.waylandDisplaySet ? environment.waylandDisplay : QStringLiteral("wayland-0");
+    if (name.startsWith(QLatin1Char('/')))
+        return name;
+    if (name.isEmpty() || environment.runtimeDir.isEmpty())
+        return {};
+    return environment.runtimeDir + QLatin1Char('/') + name;
+}
+
+QString problemLine(const DisplayEnvironment &environment, const Attempts &attempts)
+{
+    QStringList russian;
+    QStringList english;
+    const auto describe = [&](const QString &name, const QString &value) {
+        if (value.isEmpty()) {
+            russian << name + QStringLiteral(" не задан");
+            english << name + QStringLiteral(" is not set");
+        } else {
+            russian << QStringLiteral("%1=%2 недоступен").arg(name, shown(value));
+            english << QStringLiteral("%1=%2 cannot be reached").arg(name, shown(value));
+        }
+    };
+    if (attempts.x)
+        describe(QStringLiteral("DISPLAY"), environment.display);
+    // Named even when Qt did not try it: the player learns that neither is there.
+    if (attempts.wayland || environment.qpaPlatform.trimmed().isEmpty())
+        describe(QStringLiteral("WAYLAND_DISPLAY"),
+                 environment.waylandDisplaySet ? environment.waylandDisplay : QString());
+    return QStringLiteral("vornal: нужен графический рабочий стол; %1 / needs a graphical desktop; %2")
+        .arg(russian.join(QStringLiteral(", ")), english.join(QStringLiteral(", ")));
+}
+
+// A desktop answers, but Qt could not draw on it.
+QString missingPluginLine(const QStringList &plugins)
+{
+    const QString list = plugins.join(QStringLiteral(", "));
+    return QStringLiteral("vornal: нет модуля Qt для рабочего стола: %1 / Qt's platform plugin for the desktop is "
+                          "missing: %1")
+        .arg(list);
+}
+
+} // namespace
+
+DisplayChoice chooseDisplay(const DisplayEnvironment &environment, const Probe &reachX, const Probe &reachWayland)
+{
+    const Attempts attempts = attemptsFor(environment);
+    DisplayChoice choice;
+    if (attempts.leftToQt)
+        return choice;
+    QStringList missingPlugins;
+    if (attempts.wayland) {
+        // A connection handed over by whoever started the program is there.
+        const QString path = waylandSocketPath(environment);
+        if (environment.waylandSocketSet || (!path.isEmpty() && reachWayland(path))) {
+            if (environment.waylandPlugin) {
+                // Crisp at every scale, which Xwayland is not. A session that
+                // calls itself X11 stays Qt's to decide, as it always was.
+                if (attempts.waylandFirstByDefault && environment.sessionType != QLatin1String("x11"))
+                    choice.platform = QStringLiteral("wayland");
+                return choice;
+            }
+            missingPlugins << QStringLiteral("Wayland (qt6-wayland)");
+        }
+    }
+    if (attempts.x && !environment.display.isEmpty() && reachX(environment.display)) {
+        choice.xDisplay = environment.display;
+        if (environment.xcbPlugin) {
+            // Spares the failed Wayland attempt and the warnings it prints.
+            if (attempts.waylandFirstByDefault)
+                choice.platform = QStringLiteral("xcb");
+            return choice;
+        }
+        missingPlugins << QStringLiteral("X11 (libqt6gui6)");
+    }
+    choice.usable = false;
+    choice.problem = missingPlugins.isEmpty() ? problemLine(environment, attempts) : missingPluginLine(missingPlugins);
+    return choice;
+}
+
+DisplayChoice chooseDisplay()
+{
+    return chooseDisplay(DisplayEnvironment::fromProcess(), reachX, reachWayland);
+}
+
+} // namespace vornal::platform::startup
