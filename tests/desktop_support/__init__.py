@@ -6,6 +6,14 @@ accessibility bus, and the checks' report.
 Tests put tests/ on sys.path and import from here; nothing here keeps state
 in globals, every helper returns what it found."""
 
+import os
+
+# The desktop settings of everything a test starts (the accessibility bus,
+# Orca, panels) in memory: Orca switches the user's screen-reader setting on,
+# and every accessibility bus started after it, in any test, would then tell
+# the game a screen reader runs. Nor does the user's own setting reach a test.
+os.environ["GSETTINGS_BACKEND"] = "memory"
+
 from .waiting import wait_for
 from .report import Report
 from .session import AccessibilityBus, HeadlessWayland, PrivateDesktop, SessionBus, on_private_desktop, own_pid_namespace
