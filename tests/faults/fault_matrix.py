@@ -922,7 +922,8 @@ def bus_stopped_from_start(accessibility):
                 term_with_stopped(f, bus.proc.pid, which)
                 return
             with AccessibilityBus() as a11y:
-                daemons = children(a11y.proc.pid)  # the launcher's own bus daemon
+                # The launcher's own bus daemon, which a busy machine may start a little late.
+                daemons = wait_for(lambda: children(a11y.proc.pid), 5)
                 if daemons:
                     term_with_stopped(f, daemons[0], which)
                 else:
