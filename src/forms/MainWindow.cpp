@@ -32,8 +32,8 @@ namespace vornal::forms {
 
 namespace {
 
-constexpr int kClientWidth = 232;
-constexpr int kClientHeight = 377;
+constexpr int kMainClientWidth = 232;
+constexpr int kMainClientHeight = 377;
 
 struct ProfessionMenu {
     const char *name; // the sub-menu item
@@ -128,7 +128,7 @@ void MainWindow::createControls()
 {
     auto *client = new QWidget(this);
     client->setObjectName(QStringLiteral("clientArea"));
-    client->setFixedSize(kClientWidth, kClientHeight);
+    client->setFixedSize(kMainClientWidth, kMainClientHeight);
     setCentralWidget(client);
 
     QPalette labelPalette = palette();
@@ -193,7 +193,7 @@ void MainWindow::createControls()
     setTabOrder(m_helpButton, m_opacitySlider);
 
     // The client area plus the menu bar, nothing to resize or maximise.
-    platform::wayland::setDesignedSize(this, {kClientWidth, kClientHeight + m_menuBar->sizeHint().height()});
+    platform::wayland::setDesignedSize(this, {kMainClientWidth, kMainClientHeight + m_menuBar->sizeHint().height()});
     describeControls();
 }
 
