@@ -116,7 +116,7 @@ void ScriptedGameTest::professionSwitchKeepsPicks()
 
 void ScriptedGameTest::hintsShowAndHide()
 {
-    platform::HintManager *hints = platform::HintManager::instance();
+    platform::HintManager *hints = m_app->windows->hintManager();
     QVERIFY(hints);
     QSignalSpy shown(hints, &platform::HintManager::hintShown);
     QSignalSpy hidden(hints, &platform::HintManager::hintHidden);
