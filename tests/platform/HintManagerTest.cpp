@@ -1,3 +1,5 @@
+// When and where hints show, on Qt's offscreen platform: the defaults, which manager is in charge, placement, which
+// control's hint shows, the pauses, what hides a hint, and the game's own windows.
 #include "platform/hints/HintManager.h"
 
 #include "TestSupport.h"
