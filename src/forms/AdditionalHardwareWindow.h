@@ -12,7 +12,7 @@ namespace vornal::forms {
 class AdditionalHardwareWindow : public HardwareWindow {
     Q_OBJECT
 public:
-    // hints: the program's hint manager, whose settings the window's creation sets again.
+    // hints: the program's hint manager, whose hide pause the window's creation sets again.
     AdditionalHardwareWindow(Game &game, platform::HintManager &hints);
 
 private:
