@@ -1,4 +1,6 @@
-# Shared by scripts/run and scripts/test: install what is missing, configure, build.
+# Shared by the scripts beside it (run, test, lint, bench, screenshots): the
+# Debian packages each needs, installing what is missing, configuring a build
+# tree from its preset, building.
 # Sourced, not run.
 
 VORNAL_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)

@@ -5,17 +5,18 @@
 
 namespace vornal::forms {
 
-AdditionalHardwareWindow::AdditionalHardwareWindow(Game &game)
+AdditionalHardwareWindow::AdditionalHardwareWindow(Game &game, platform::HintManager &hints)
     : HardwareWindow(game, HardwareSet::Additional, "Form3", {273, 567}, 345)
 {
-    setUpHints();
+    setUpHints(hints);
 }
 
-void AdditionalHardwareWindow::setUpHints()
+void AdditionalHardwareWindow::setUpHints(platform::HintManager &hints)
 {
-    setProperty("showHint", true);
-    if (platform::HintManager *hints = platform::HintManager::instance())
-        hints->setHintHidePause(5000);
+    platform::setWindowShowsHints(this, true);
+    platform::HintSettings settings = hints.settings();
+    settings.hidePause = 5000;
+    hints.setSettings(settings);
 }
 
 } // namespace vornal::forms

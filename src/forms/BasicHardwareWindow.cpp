@@ -1,4 +1,4 @@
-// The basic hardware window ("Основное железо"), the first set, where the hints are managed.
+// The basic hardware window ("Основное железо"), the first set, which carries the hint manager.
 #include "forms/BasicHardwareWindow.h"
 
 #include "platform/hints/HintManager.h"
@@ -10,8 +10,7 @@ BasicHardwareWindow::BasicHardwareWindow(Game &game)
     : HardwareWindow(game, HardwareSet::Basic, "Form2", {241, 337}, 346)
 {
     statusLabel()->setToolTip(QStringLiteral("Lo"));
-    setProperty("showHint", true);
-    m_hintManager = new platform::HintManager(this);
+    platform::setWindowShowsHints(this, true);
 }
 
 } // namespace vornal::forms

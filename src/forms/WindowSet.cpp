@@ -11,6 +11,7 @@
 #include "forms/MainWindow.h"
 
 #include "platform/accessibility/AccessibleWindows.h"
+#include "platform/hints/HintManager.h"
 #include "platform/windowing/DesktopHints.h"
 #include "platform/windowing/Stacking.h"
 #include "platform/windowing/WindowFade.h"
@@ -26,6 +27,10 @@ namespace {
 // When the main window is never painted (a window manager that keeps it
 // unmapped), the rest still comes, this long after the start.
 constexpr int kUnpaintedFallbackMs = 1000;
+
+// Every hint of the program rests half a second, a fifth of one when moving
+// on from a shown hint, and goes after five.
+constexpr platform::HintSettings kHintSettings{.pause = 500, .shortPause = 200, .hidePause = 5000};
 
 } // namespace
 
@@ -161,9 +166,11 @@ bool WindowSet::createNext()
         break;
     case Step::BasicWindow:
         created = basicWindow = new BasicHardwareWindow(m_game);
+        // The basic window carries it, and its settings hold from then on for every hint.
+        m_hintManager = new platform::HintManager(kHintSettings, basicWindow);
         break;
     case Step::AdditionalWindow:
-        created = additionalWindow = new AdditionalHardwareWindow(m_game);
+        created = additionalWindow = new AdditionalHardwareWindow(m_game, *m_hintManager);
         placeHardwareWindows();
         break;
     case Step::AboutWindow:

@@ -9,6 +9,10 @@ class Game;
 class GameObserver;
 } // namespace vornal
 
+namespace vornal::platform {
+class HintManager;
+}
+
 namespace vornal::forms {
 
 class MainWindow;
@@ -51,6 +55,9 @@ public:
     void createMainWindowIcons();
 
     Game &game() const { return m_game; }
+    // The one hint manager of the program, a child of the basic window and
+    // created with it; null before that.
+    platform::HintManager *hintManager() const { return m_hintManager; }
 
     // Those created so far, in creation order.
     QList<QWidget *> all() const;
@@ -66,6 +73,7 @@ private:
     bool iconsPending() const { return m_next < Step::BasicWindow; }
 
     Game &m_game;
+    platform::HintManager *m_hintManager = nullptr;
     // The creation steps after the main window, in order.
     enum class Step {
         TrayIconImages,

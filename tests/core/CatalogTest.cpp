@@ -1,3 +1,5 @@
+// The catalog of both sets: the texts a copying slip would hide in, character for character, the numbering, and numbers
+// out of range.
 #include "core/Catalog.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// The game's rules as its observer hears them: loading a point table, picks, the two-press reset, a profession switch
+// mid-game, and the check box contract.
 #include "core/Game.h"
 
 #include <gtest/gtest.h>

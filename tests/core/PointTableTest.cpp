@@ -1,3 +1,5 @@
+// The ten point tables: values over every table and category, one top and one bottom item per category, the status
+// lines word for word, and values out of range.
 #include "core/PointTable.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// The About and Help windows, on Qt's offscreen platform: their settings and texts, the link's look, what it opens and
+// from which input, Escape, and what a screen reader is told of them.
 #include "TestSupport.h"
 
 #include "forms/AboutWindow.h"

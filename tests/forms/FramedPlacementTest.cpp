@@ -1,3 +1,5 @@
+// Placement by the windows' frames, on a private desktop with a window manager: the hardware windows at their outer
+// corner, About centred with its frame, Help's outer size, and a click on a status line that returns.
 #include "TestSupport.h"
 
 #include "forms/AboutWindow.h"

@@ -1,3 +1,5 @@
+// The two hardware windows, on Qt's offscreen platform: settings, group and check boxes with their texts, tab order and
+// focus, the status line, picks, resets and profession commands as the widgets show them, and dragging.
 #include "TestSupport.h"
 
 #include "core/Catalog.h"

@@ -1,3 +1,5 @@
+// Every window at QT_SCALE_FACTOR 1.25, 1.5 and 2 (one test each, on Qt's offscreen platform): it grows as a whole, its
+// texts fit, and the icon has device-sized pixels.
 #include "TestSupport.h"
 
 #include "forms/AboutWindow.h"

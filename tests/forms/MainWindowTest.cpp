@@ -1,3 +1,6 @@
+// The main window, on Qt's offscreen platform: settings, layout, texts, the menus and their commands by pointer and
+// keyboard, the reset button, what screen readers hear, the fades, the translucency slider, dragging, and a minimise
+// without a tray host.
 #include "TestSupport.h"
 
 #include "core/Game.h"

@@ -1,3 +1,5 @@
+// The main window with a real tray, on a private desktop with a window manager and a tray host: the icon's settings,
+// every window to the tray and back, and the exit from the tray.
 #include "TestSupport.h"
 
 #include "forms/AboutWindow.h"

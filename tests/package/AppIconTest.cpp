@@ -1,3 +1,5 @@
+// The program's icon: at every size its bitmap is in the resources, and the icon the windows get shows it pixel for
+// pixel.
 #include "TestSupport.h"
 
 #include "forms/AppIcon.h"

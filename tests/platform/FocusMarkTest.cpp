@@ -1,3 +1,4 @@
+// The skin's keyboard focus mark, on Qt's offscreen platform at scales 1, 1.5 and 2.
 #include "TestSupport.h"
 
 #include "platform/skin/SkinnedButton.h"

@@ -1,3 +1,4 @@
+// The hints under a real pointer, on a private desktop with a window manager: ours shows, Qt's tooltip never does.
 #include "TestSupport.h"
 
 #include "platform/hints/HintManager.h"

@@ -1,3 +1,5 @@
+// When and where hints show, on Qt's offscreen platform: the defaults, which manager is in charge, placement, which
+// control's hint shows, the pauses, what hides a hint, and the game's own windows.
 #include "platform/hints/HintManager.h"
 
 #include "TestSupport.h"
@@ -22,6 +24,8 @@
 #include <memory>
 
 using vornal::platform::HintManager;
+using vornal::platform::HintSettings;
+using vornal::platform::setWindowShowsHints;
 
 namespace {
 
@@ -155,20 +159,20 @@ qint64 HintManagerTest::timeToHint(QWidget *widget, int timeoutMs)
 void HintManagerTest::defaults()
 {
     QCOMPARE(m_hints->objectName(), QStringLiteral("sHintManager2"));
-    QCOMPARE(m_hints->hintPause(), 500);
-    QCOMPARE(m_hints->hintShortPause(), 200);
-    QCOMPARE(m_hints->hintHidePause(), 5000);
+    QCOMPARE(m_hints->settings().pause, 500);
+    QCOMPARE(m_hints->settings().shortPause, 200);
+    QCOMPARE(m_hints->settings().hidePause, 5000);
     QVERIFY(m_hints->currentText().isEmpty());
 }
 
 void HintManagerTest::lastCreatedIsInCharge()
 {
     QCOMPARE(HintManager::instance(), m_hints.get());
-    m_hints->setHintPause(10);
+    m_hints->setSettings({.pause = 10});
     {
         HintManager newer;
         QCOMPARE(HintManager::instance(), &newer);
-        newer.setHintPause(10);
+        newer.setSettings({.pause = 10});
         QSignalSpy older(m_hints.get(), &HintManager::hintShown);
         QSignalSpy inCharge(&newer, &HintManager::hintShown);
         hover(m_first, Route::MouseEvent);
@@ -255,8 +259,8 @@ void HintManagerTest::whichHintShows()
         {QStringLiteral("plain"), m_plain},
     };
     if (showHint.isValid())
-        m_window->setProperty("showHint", showHint);
-    m_hints->setHintPause(20);
+        setWindowShowsHints(m_window.get(), showHint.toBool());
+    m_hints->setSettings({.pause = 20});
     QSignalSpy shown(m_hints.get(), &HintManager::hintShown);
 
     hover(widgets.value(widget), route);
@@ -286,7 +290,7 @@ void HintManagerTest::showsAfterRest()
 {
     QFETCH(int, pause);
     if (pause >= 0)
-        m_hints->setHintPause(pause);
+        m_hints->setSettings({.pause = pause});
     const int expected = pause >= 0 ? pause : 500;
 
     const qint64 elapsed = timeToHint(m_first, 3000);
@@ -317,7 +321,7 @@ void HintManagerTest::switchesQuickly()
     QFETCH(int, gapMs);
     QFETCH(int, expected);
     if (shortPause >= 0)
-        m_hints->setHintShortPause(shortPause);
+        m_hints->setSettings({.shortPause = shortPause});
     QVERIFY(timeToHint(m_first, 2000) >= 0);
 
     QSignalSpy hidden(m_hints.get(), &HintManager::hintHidden);
@@ -335,8 +339,7 @@ void HintManagerTest::switchesQuickly()
 
 void HintManagerTest::hidesAfterHidePauseAndStaysHidden()
 {
-    m_hints->setHintPause(20);
-    m_hints->setHintHidePause(300);
+    m_hints->setSettings({.pause = 20, .hidePause = 300});
     QVERIFY(timeToHint(m_first, 1000) >= 0);
     QSignalSpy hidden(m_hints.get(), &HintManager::hintHidden);
     QSignalSpy shown(m_hints.get(), &HintManager::hintShown);
@@ -368,7 +371,7 @@ void HintManagerTest::hides_data()
 void HintManagerTest::hides()
 {
     QFETCH(Interruption, interruption);
-    m_hints->setHintPause(20);
+    m_hints->setSettings({.pause = 20});
     QVERIFY(timeToHint(m_first, 1000) >= 0);
     QSignalSpy hidden(m_hints.get(), &HintManager::hintHidden);
 
@@ -451,8 +454,9 @@ void HintManagerTest::gameWindows()
 
     vornal::test::App app;
     auto *manager = vornal::test::child<HintManager>(app.windows->basicWindow, QStringLiteral("sHintManager2"));
+    QCOMPARE(app.windows->hintManager(), manager);
     QCOMPARE(HintManager::instance(), manager);
-    QCOMPARE(manager->hintHidePause(), 5000);
+    QCOMPARE(manager->settings().hidePause, 5000);
     QWidget *window = set == vornal::HardwareSet::Basic ? static_cast<QWidget *>(app.windows->basicWindow)
                                                         : app.windows->additionalWindow;
     QCOMPARE(window->property("showHint"), QVariant(true));
@@ -462,7 +466,9 @@ void HintManagerTest::gameWindows()
         vornal::test::child<QCheckBox>(window, QStringLiteral("sCheckBox1"))->click();
 
     auto *target = vornal::test::child<QWidget>(window, widget);
-    manager->setHintPause(20);
+    HintSettings quick = manager->settings();
+    quick.pause = 20;
+    manager->setSettings(quick);
     QSignalSpy shown(manager, &HintManager::hintShown);
     manager->pointerMoved(target, target->mapToGlobal(target->rect().center()));
 

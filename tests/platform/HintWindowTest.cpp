@@ -1,3 +1,5 @@
+// The hint window: its size from its text and its width limit, the gradient, text, frame and shadow it paints, its
+// fade-in, and its role on the accessibility bus.
 #include "TestSupport.h"
 
 #include "platform/accessibility/AccessibleWindows.h"

@@ -1,3 +1,5 @@
+// What the process start decides before Qt starts: the scale factors and the scale they give, the display to use and
+// Wayland's socket, the shortened values in its message, and closed standard streams reopened.
 #include "platform/process/ProcessStart.h"
 
 #include <QTest>

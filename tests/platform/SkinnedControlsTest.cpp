@@ -1,3 +1,5 @@
+// The skinned controls' signals: a check box clicks on every change of its state, after the change, and the track bar
+// reports only the player's moves.
 #include "TestSupport.h"
 
 #include "platform/skin/SkinnedCheckBox.h"

@@ -1,3 +1,5 @@
+// The skin's style and the fonts: the palette from the skin's look, the menu bar's overflow arrows, and the font
+// preload, waited for once and joined when dropped.
 #include "TestSupport.h"
 
 #include "platform/skin/Fonts.h"

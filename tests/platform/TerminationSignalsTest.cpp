@@ -1,3 +1,5 @@
+// Termination signals as requests to the event loop: ignored ones stay ignored, early ones arrive once the receiver
+// exists, in order, and a request left unanswered ends the program.
 #include "platform/process/TerminationSignals.h"
 
 #include <QSignalSpy>

@@ -1,3 +1,5 @@
+// The tray icon's logic against a host the test decides, on Qt's offscreen platform: activations, the minimise as the
+// host comes and goes, and what a restore brings back.
 #include "TestSupport.h"
 
 #include "platform/tray/TrayIcon.h"

@@ -1,3 +1,5 @@
+// The window fades: a fade-in lands on the level, a stopped one stays where it is, and a fade-out runs once, with the
+// program marked as closing.
 #include "TestSupport.h"
 
 #include "platform/windowing/Closing.h"

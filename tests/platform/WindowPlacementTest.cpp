@@ -1,3 +1,5 @@
+// Where windows go: the placement rule, the title bar in reach, the cascade, the score box kept uncovered, the designed
+// place, a player's move kept, and nothing started while closing.
 #include "TestSupport.h"
 
 #include "platform/windowing/WindowPlacement.h"

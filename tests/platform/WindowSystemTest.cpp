@@ -1,3 +1,4 @@
+// Windows stored off the screen come back into its available area, title bar in reach (keepReachable).
 #include "TestSupport.h"
 
 #include "platform/windowing/Stacking.h"

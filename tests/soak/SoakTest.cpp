@@ -181,9 +181,11 @@ public:
         // A player rests on a name for half a second before its hint shows;
         // the run never rests that long, so hints come at once here, and
         // they come and go between the other actions.
-        if (platform::HintManager *hints = platform::HintManager::instance()) {
-            hints->setHintPause(0);
-            hints->setHintShortPause(0);
+        if (platform::HintManager *hints = m_app.windows->hintManager()) {
+            platform::HintSettings settings = hints->settings();
+            settings.pause = 0;
+            settings.shortPause = 0;
+            hints->setSettings(settings);
         }
         m_app.windows->mainWindow->show();
         if (!QTest::qWaitFor([this] { return !m_app.windows->mainWindow->fade()->isFadingIn(); }, 5000))
@@ -758,7 +760,7 @@ void SoakTest::longRunMatchesModel()
     Driver driver(app);
     QVERIFY2(driver.start(), "the fade-in did not end");
     int hints = 0;
-    if (platform::HintManager *manager = platform::HintManager::instance())
+    if (platform::HintManager *manager = app.windows->hintManager())
         connect(manager, &platform::HintManager::hintShown, this, [&hints] { ++hints; });
 
     ActionStream stream(seed);

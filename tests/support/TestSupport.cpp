@@ -1,3 +1,4 @@
+// The game with its windows for a test, taken down in the program's order.
 #include "TestSupport.h"
 
 #include "core/Game.h"

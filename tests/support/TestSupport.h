@@ -1,3 +1,5 @@
+// What the Qt tests share: the game as main() builds it, widgets found by their designed names, and VORNAL_TEST_MAIN,
+// which starts every test in the program's own application.
 #pragma once
 
 #include "forms/ApplicationStart.h"

@@ -1,3 +1,5 @@
+// A whole game through the real windows, from the start to the exit from the tray; tests/valgrind/CMakeLists.txt runs
+// it under memcheck on a private desktop with a window manager and a tray host.
 #include "TestSupport.h"
 
 #include "core/Game.h"
@@ -116,7 +118,7 @@ void ScriptedGameTest::professionSwitchKeepsPicks()
 
 void ScriptedGameTest::hintsShowAndHide()
 {
-    platform::HintManager *hints = platform::HintManager::instance();
+    platform::HintManager *hints = m_app->windows->hintManager();
     QVERIFY(hints);
     QSignalSpy shown(hints, &platform::HintManager::hintShown);
     QSignalSpy hidden(hints, &platform::HintManager::hintHidden);

@@ -21,11 +21,8 @@ namespace {
 constexpr int kToolTipDrop = 16;
 constexpr int kHintDrop = kToolTipDrop + 16;
 
-bool hintsAllowed(const QWidget *control)
-{
-    const QVariant showHint = control->window()->property("showHint");
-    return !showHint.isValid() || showHint.toBool();
-}
+// A window's switch is a dynamic property, so that any window can carry one.
+constexpr const char *kShowHintProperty = "showHint";
 
 std::vector<HintManager *> &managers()
 {
@@ -35,8 +32,20 @@ std::vector<HintManager *> &managers()
 
 } // namespace
 
-HintManager::HintManager(QObject *parent)
+void setWindowShowsHints(QWidget *window, bool shows)
+{
+    window->setProperty(kShowHintProperty, shows);
+}
+
+bool windowShowsHints(const QWidget *window)
+{
+    const QVariant shows = window->property(kShowHintProperty);
+    return !shows.isValid() || shows.toBool();
+}
+
+HintManager::HintManager(const HintSettings &settings, QObject *parent)
     : QObject(parent)
+    , m_settings(settings)
 {
     setObjectName(QStringLiteral("sHintManager2"));
     managers().push_back(this);
@@ -105,7 +114,7 @@ void HintManager::pointerMoved(QWidget *under, QPoint globalPos)
 {
     m_pointer = globalPos;
     QWidget *control = under && under->window() != m_window.get() ? hintControl(under) : nullptr;
-    if (control && !hintsAllowed(control))
+    if (control && !windowShowsHints(control->window()))
         control = nullptr;
     if (control == m_control)
         return;
@@ -114,12 +123,12 @@ void HintManager::pointerMoved(QWidget *under, QPoint globalPos)
         hideHint();
         // Check boxes sit a few pixels apart: crossing the gap should not cost the full pause.
         m_quick = true;
-        m_quickTimer.start(m_hintPause);
+        m_quickTimer.start(m_settings.pause);
     }
     m_showTimer.stop();
     m_control = control;
     if (control)
-        m_showTimer.start(m_quick ? m_hintShortPause : m_hintPause);
+        m_showTimer.start(m_quick ? m_settings.shortPause : m_settings.pause);
 }
 
 void HintManager::cancelHint()
@@ -134,7 +143,7 @@ void HintManager::cancelHint()
 void HintManager::showPending()
 {
     QWidget *control = m_control;
-    if (!control || !control->isVisible() || !hintsAllowed(control))
+    if (!control || !control->isVisible() || !windowShowsHints(control->window()))
         return;
     const QString text = control->toolTip();
     if (text.isEmpty())
@@ -153,7 +162,7 @@ void HintManager::showPending()
     m_window->popUp(
         placement(m_pointer, m_window->size(), screen ? area : QRect(m_pointer, m_window->size())).topLeft());
     m_showing = true;
-    m_hideTimer.start(m_hintHidePause);
+    m_hideTimer.start(m_settings.hidePause);
     emit hintShown(text);
 }
 

@@ -15,26 +15,36 @@ namespace vornal::platform {
 
 class HintWindow;
 
+// Application-wide timing in milliseconds: the rest before a hint shows, the
+// rest when moving on from a shown hint to the next control, and a hint's life.
+struct HintSettings {
+    int pause = 500;
+    int shortPause = 200;
+    int hidePause = 5000;
+};
+
+// Whether the window shows its controls' hints; a window never switched shows them.
+void setWindowShowsHints(QWidget *window, bool shows);
+bool windowShowsHints(const QWidget *window);
+
 // Shows every control's toolTip() in our own hint window instead of Qt's
 // tooltips, for the whole application, with application-wide timing. A
-// window whose bool property "showHint" is false shows no hints.
+// window switched off with setWindowShowsHints shows no hints.
 class HintManager : public QObject {
     Q_OBJECT
 public:
-    explicit HintManager(QObject *parent = nullptr);
+    explicit HintManager(const HintSettings &settings = {}, QObject *parent = nullptr);
     ~HintManager() override;
 
-    // The manager in charge: the one created last that still exists.
+    // The manager in charge: the one created last that still exists. A
+    // program hands out its one manager itself; this stays because every
+    // manager filters all of the application's events, and where there are
+    // two (a test's own beside the game's) only one of them may act.
     static HintManager *instance();
 
-    // Application-wide timing in milliseconds: rest before a hint shows, rest
-    // when moving on from a shown hint to the next control, and a hint's life.
-    int hintPause() const { return m_hintPause; }
-    void setHintPause(int ms) { m_hintPause = ms; }
-    int hintShortPause() const { return m_hintShortPause; }
-    void setHintShortPause(int ms) { m_hintShortPause = ms; }
-    int hintHidePause() const { return m_hintHidePause; }
-    void setHintHidePause(int ms) { m_hintHidePause = ms; }
+    const HintSettings &settings() const { return m_settings; }
+    // Takes effect from the next pause on; a pause already running keeps its length.
+    void setSettings(const HintSettings &settings) { m_settings = settings; }
 
     // The text of the hint on screen, empty when none shows.
     QString currentText() const;
@@ -64,9 +74,7 @@ private:
     void showPending();
     void hideHint();
 
-    int m_hintPause = 500;
-    int m_hintShortPause = 200;
-    int m_hintHidePause = 5000;
+    HintSettings m_settings;
 
     std::unique_ptr<HintWindow> m_window;
     // The hinted control under the pointer: its hint is pending, showing or has timed out.
