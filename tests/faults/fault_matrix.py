@@ -422,6 +422,36 @@ def minimised_in_fade_in(tray):
     return case
 
 
+
+def case_minimised_before_map_seen(f):
+    """8c: the window manager maps the main window and the player minimises
+    it before the program has read the map. Held up that long on a loaded
+    machine, the program used to ask for the focus then, which the window
+    manager answers by restoring the window: the minimise came undone. The
+    window manager is held while the program asks for its map, the program
+    while the window manager maps the window and iconifies it."""
+    f.begin("8c minimise before the program has seen its window mapped")
+    wm = next(p for p in f.session.procs if p.args[0] == "openbox")
+    with Stopped(wm.pid):
+        f.start("minimise-before-map")
+        if not f.find_main():
+            return
+        main = f.main
+        time.sleep(0.5)  # time to ask for the map, which waits for the window manager
+        f.report.check("unmapped while the window manager is stopped", False, f.desk.viewable(main))
+        f.game.signal(signal.SIGSTOP)
+    if not wait_for(lambda: f.desk.viewable(main), 5):
+        f.report.fail("the window manager maps the main window", "IsViewable", f.state_of(main))
+        f.game.signal(signal.SIGCONT)
+        return
+    minimise(f)
+    wait_for(lambda: f.desk.wm_state(main) == 3, 3)
+    f.game.signal(signal.SIGCONT)
+    f.expect_iconified_not_hidden("minimised before the program saw the map")
+    activate(f)
+    f.expect_back("activated again", main)
+    f.signal_end()
+
 # A tray host that comes and goes under a running program: each step
 # begins with the ones before it and leaves the program running.
 def tray_host_appears(f):
@@ -1115,6 +1145,7 @@ ROWS = [
     ("no_compositor", WM_ONLY, case_no_compositor),
     ("tray_none_minimise", NO_TRAY, case_no_tray_host),
     ("tray_none_minimise_in_fade_in", NO_TRAY, minimised_in_fade_in(tray=False)),
+    ("tray_none_minimise_before_map_seen", NO_TRAY, case_minimised_before_map_seen),
     ("tray_host_appears", NO_TRAY, ended(tray_host_appears)),
     ("tray_host_vanishes", NO_TRAY, ended(tray_host_vanishes)),
     ("tray_host_returns", NO_TRAY, ended(tray_host_returns)),

@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstdlib>
@@ -85,7 +86,79 @@ QWidget *activeWindowOfOurs()
             return window;
     return nullptr;
 }
+
+// Whether the window manager has iconified the window, as the X server
+// says now (ICCCM WM_STATE): Qt hears of it only once it reads its events.
+bool iconifiedOnServer(const QWidget *window)
+{
+    constexpr uint32_t kIconicState = 3;
+    xcb_connection_t *connection = x11Connection();
+    if (!connection || !window->internalWinId())
+        return false;
+    const xcb_atom_t wmState = atom(connection, "WM_STATE");
+    const std::vector<uint32_t> state =
+        listProperty(connection, static_cast<xcb_window_t>(window->internalWinId()), wmState, wmState);
+    return !state.empty() && state.front() == kIconicState;
+}
 #endif
+
+// A window that maps now asks for the front once it is on the screen, not
+// before. Qt keeps a request made before the map until it reads the map
+// back; on a loaded machine the player may have minimised the window by
+// then, and the window manager would answer the late request by restoring
+// it. So the request waits for the window to be exposed and is dropped if
+// the window is minimised by then.
+class ActivationOnMap : public QObject {
+public:
+    static constexpr const char *kName = "ActivationOnMap";
+
+    static void request(QWidget *window)
+    {
+        QWindow *handle = window->windowHandle();
+        if (!handle || handle->isExposed()) {
+            activate(window);
+            return;
+        }
+        if (!window->findChild<QObject *>(QLatin1String(kName), Qt::FindDirectChildrenOnly))
+            new ActivationOnMap(window, handle);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Expose && m_handle && m_handle->isExposed()) {
+            m_handle->removeEventFilter(this);
+            deleteLater();
+            if (m_window && m_window->isVisible())
+                activate(m_window);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    ActivationOnMap(QWidget *window, QWindow *handle)
+        : QObject(window)
+        , m_window(window)
+        , m_handle(handle)
+    {
+        setObjectName(QLatin1String(kName));
+        handle->installEventFilter(this);
+    }
+
+    static void activate(QWidget *window)
+    {
+        if (window->isMinimized())
+            return;
+#ifdef VORNAL_HAVE_XCB
+        if (iconifiedOnServer(window))
+            return;
+#endif
+        raise(window);
+    }
+
+    QPointer<QWidget> m_window;
+    QPointer<QWindow> m_handle;
+};
 
 // A show command run from a menu can lose the front to the menu's own
 // window: the menu gives up the keyboard focus just before the window
@@ -206,7 +279,10 @@ void present(QWidget *window)
     placeBeforeShowing(window);
     toCurrentDesktop(window);
     window->show();
-    raise(window);
+    if (mapped)
+        raise(window);
+    else
+        ActivationOnMap::request(window);
     keepActivationInStep(window);
     if (mapped && canRaiseWindows() &&
         !window->findChild<QObject *>(QLatin1String(ActivationKeeper::kName), Qt::FindDirectChildrenOnly))
