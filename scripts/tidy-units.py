@@ -1,22 +1,28 @@
 #!/usr/bin/env python3
-"""Joins our library sources into a few translation units for clang-tidy.
+"""Joins our sources into a few translation units for clang-tidy.
 
     scripts/tidy-units.py ROOT DB OUT_DIR
 
 Reads the compile database DB and writes OUT_DIR/compile_commands.json: the
-sources under ROOT/src that compile with the same command (one library, in
-practice) become one generated file, OUT_DIR/unit-N.cpp, that includes each
-of them (listed in OUT_DIR/unit-N.members), and everything else stays as it
-is. Prints clang-tidy's jobs, one a line:
+sources under ROOT/src, ROOT/tests and ROOT/bench that compile with the same
+command and the same .clang-tidy (one library, or one folder of tests)
+become one generated file that includes each of them; a source alone in its
+group stays as it is. The generated files stand in a copy of the tree's
+folders under OUT_DIR/tree, beside copies of its .clang-tidy files, so that
+each is read with the configuration of its sources: unit-N.cpp, and the
+sources it joins listed in unit-N.members. Prints clang-tidy's jobs, one a
+line:
 
-    all FILE [CONFIG]  every check on FILE; of CONFIG, for a generated file,
-                       which has no .clang-tidy of its own beside it
-    main-file FILE     only the checks that look at the main file alone
+    all FILE        every check on FILE
+    main-file FILE  only the checks that look at the main file alone
 
 Why: clang-tidy spends nearly all of a source's 10 to 18 s walking the Qt
-headers it includes, our own lines being a small part of it; a library read
-once instead of file by file costs about the time of one file. The tests and
-the benchmarks stay one file each, since every one of them has its own main().
+headers it includes, our own lines being a small part of it; a group read
+once instead of file by file costs about the time of one file.
+
+The tests' commands differ only in the folder moc writes into, so a group
+of tests reads all of those folders. Each test has its own main(): in a
+joined file, each one's is renamed for the moment it is included.
 
 Two checks judge only the main file's declarations: misc-unused-using-decls
 and misc-unused-alias-decls. They get a pass of their own over each joined
@@ -29,19 +35,31 @@ import re
 import shlex
 import sys
 
-
 # A using-declaration outside a class (using std::swap;) or a namespace alias.
 MAIN_FILE_ONLY = re.compile(r"^\s*using\s+(typename\s+)?[\w:]*::[\w~]+\s*;|\bnamespace\s+\w+\s*=", re.M)
+# The folder moc writes a target's sources into.
+MOC_INCLUDE = re.compile(r" -I\S+_autogen/include(?= )")
 
 
 def config_of(path, root):
-    """The .clang-tidy clang-tidy would use for a file at path."""
+    """The .clang-tidy nearest to a file at path."""
     folder = os.path.dirname(path)
     while True:
         candidate = os.path.join(folder, ".clang-tidy")
         if os.path.exists(candidate) or folder in (root, "/"):
             return candidate
         folder = os.path.dirname(folder)
+
+
+def copy_configs(root, tree):
+    """The tree's .clang-tidy files, at the same places below tree."""
+    for folder, subfolders, files in os.walk(root):
+        subfolders[:] = [d for d in subfolders if not d.startswith((".", "build"))]
+        if ".clang-tidy" in files:
+            target = os.path.join(tree, os.path.relpath(folder, root))
+            os.makedirs(target, exist_ok=True)
+            with open(os.path.join(folder, ".clang-tidy")) as src, open(os.path.join(target, ".clang-tidy"), "w") as dst:
+                dst.write(src.read())
 
 
 def command_of(entry):
@@ -55,10 +73,8 @@ def main():
     with open(db) as f:
         entries = json.load(f)
     ours = re.compile(r"^%s/(src|tests|bench)/" % re.escape(root))
-    library = re.compile(r"^%s/src/" % re.escape(root))
 
-    groups = {}  # command without its file and output -> [(entry, command)]
-    kept = []
+    groups = {}  # (command without file, output and moc folder; .clang-tidy) -> [(entry, command, path)]
     seen = set()
     for entry in entries:
         path = os.path.join(entry["directory"], entry["file"])
@@ -66,38 +82,42 @@ def main():
             continue
         seen.add(path)
         command = command_of(entry)
-        if not library.match(path):
-            kept.append(entry)
-            continue
-        key = (re.sub(r" -o \S+", " ", command).replace(path, ""), config_of(path, root))
-        groups.setdefault(key, []).append((entry, command, path))
+        key = MOC_INCLUDE.sub("", re.sub(r" -o \S+", "", command).replace(path, ""))
+        groups.setdefault((key, config_of(path, root)), []).append((entry, command, path))
 
-    os.makedirs(out_dir, exist_ok=True)
-    units = []
-    members_kept = []  # for the main-file pass and should a unit not compile
-    for n, ((_key, config), members) in enumerate(groups.items()):
+    tree = os.path.join(out_dir, "tree")
+    copy_configs(root, tree)
+    alone, units, joined = [], [], []
+    for n, members in enumerate(groups.values()):
         if len(members) == 1:
-            kept.append(members[0][0])
+            alone.append(members[0][0])
             continue
         entry, command, first = members[0]
-        unit = os.path.join(out_dir, "unit-%d.cpp" % n)
+        folder = os.path.join(tree, os.path.relpath(os.path.dirname(first), root))
+        os.makedirs(folder, exist_ok=True)
+        unit = os.path.join(folder, "unit-%d.cpp" % n)
         with open(unit, "w") as f:
             f.write("// Generated by scripts/lint: %d sources read as one.\n" % len(members))
-            for _entry, _command, path in members:
+            for m, (_entry, _command, path) in enumerate(members):
+                f.write("#define main vornalLintMain%d\n" % m)
                 f.write('#include "%s" // NOLINT(bugprone-suspicious-include)\n' % path)
+                f.write("#undef main\n")
         with open(unit[:-len(".cpp")] + ".members", "w") as f:
             f.writelines(path + "\n" for _entry, _command, path in members)
-        units.append(({"directory": entry["directory"], "file": unit,
-                       "command": command.replace(first, unit)}, config))
-        members_kept += [entry for entry, _command, _path in members]
+        moc_folders = []
+        for _entry, member_command, _path in members:
+            moc_folders += [m for m in MOC_INCLUDE.findall(member_command) if m not in moc_folders]
+        unit_command = MOC_INCLUDE.sub("", command).replace(first, unit)
+        unit_command = unit_command.replace(" -c ", "".join(moc_folders) + " -c ", 1)
+        units.append({"directory": entry["directory"], "file": unit, "command": unit_command})
+        joined += [member for member, _command, _path in members]
 
     with open(os.path.join(out_dir, "compile_commands.json"), "w") as f:
-        json.dump(kept + [unit for unit, _config in units] + members_kept, f, indent=1)
-    for entry in kept:
+        # The joined sources too: should a unit not compile, they are read one by one.
+        json.dump(alone + units + joined, f, indent=1)
+    for entry in alone + units:
         print("all", os.path.join(entry["directory"], entry["file"]))
-    for entry, config in units:
-        print("all", entry["file"], config)
-    for entry in members_kept:
+    for entry in joined:
         path = os.path.join(entry["directory"], entry["file"])
         with open(path, encoding="utf-8") as f:
             if MAIN_FILE_ONLY.search(f.read()):
