@@ -73,6 +73,9 @@ class Run:
         """Shows a window by its own command: the menu bar, or the button "Справка"."""
         self.focus_main()
         if title == HELP:
+            # Where the window manager has put the window by now: a busy one
+            # (kwin_x11 on a loaded machine) may still be placing it.
+            settled(self.desk, self.main)
             x, y, _w, h = self.desk.client(self.main)
             xdotool("mousemove", x + 112, y + h - (CLIENT_H - 356), "click", 1)
         else:

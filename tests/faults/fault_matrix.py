@@ -423,34 +423,63 @@ def minimised_in_fade_in(tray):
 
 
 
-def case_minimised_before_map_seen(f):
-    """8c: the window manager maps the main window and the player minimises
-    it before the program has read the map. Held up that long on a loaded
-    machine, the program used to ask for the focus then, which the window
+def minimised_before_map_seen(f, what, ask_for_map, settle=0.5):
+    """The window manager maps the main window and the player minimises it
+    before the program has read the map. Held up that long on a loaded
+    machine, the program used to ask for the front then, which the window
     manager answers by restoring the window: the minimise came undone. The
-    window manager is held while the program asks for its map, the program
-    while the window manager maps the window and iconifies it."""
-    f.begin("8c minimise before the program has seen its window mapped")
+    window manager is held while the program asks for the map (ask_for_map,
+    true once it has set that going; the request follows within settle
+    seconds), the program while the window manager maps the window and
+    iconifies it."""
     wm = next(p for p in f.session.procs if p.args[0] == "openbox")
     with Stopped(wm.pid):
-        f.start("minimise-before-map")
-        if not f.find_main():
+        if not ask_for_map():
             return
         main = f.main
-        time.sleep(0.5)  # time to ask for the map, which waits for the window manager
-        f.report.check("unmapped while the window manager is stopped", False, f.desk.viewable(main))
+        time.sleep(settle)  # time to ask for the map, which waits for the window manager
+        f.report.check(what + ": unmapped while the window manager is stopped", False, f.desk.viewable(main))
         f.game.signal(signal.SIGSTOP)
     if not wait_for(lambda: f.desk.viewable(main), 5):
-        f.report.fail("the window manager maps the main window", "IsViewable", f.state_of(main))
+        f.report.fail(what + ": the window manager maps the main window", "IsViewable", f.state_of(main))
         f.game.signal(signal.SIGCONT)
         return
     minimise(f)
     wait_for(lambda: f.desk.wm_state(main) == 3, 3)
     f.game.signal(signal.SIGCONT)
-    f.expect_iconified_not_hidden("minimised before the program saw the map")
+    f.expect_iconified_not_hidden(what + ": minimised before the program saw the map")
     activate(f)
     f.expect_back("activated again", main)
     f.signal_end()
+
+
+def case_minimised_before_first_map_seen(f):
+    f.begin("8c minimise before the program has seen its window mapped")
+
+    def start():
+        f.start("minimise-before-map")
+        return f.find_main()
+    minimised_before_map_seen(f, "the first map", start)
+
+
+def case_minimised_before_return_seen(f):
+    f.begin("8d minimise before the program has seen its window back from the tray")
+    if not f.start_shown("minimise-before-return"):
+        return
+    icon = f.tray_icon()
+    if not icon:
+        f.report.fail("the icon docks in the tray host", "a vornal icon in trayer", "none")
+        return
+    minimise(f)
+    f.expect_in_tray("minimise to the tray")
+
+    def destroy_icon():
+        # The game comes back on screen once it sees its icon gone: it looks
+        # every 500 ms.
+        icon[0].destroy()
+        f.desk.d.sync()
+        return True
+    minimised_before_map_seen(f, "back from the tray", destroy_icon, settle=1.5)
 
 # A tray host that comes and goes under a running program: each step
 # begins with the ones before it and leaves the program running.
@@ -1145,13 +1174,14 @@ ROWS = [
     ("no_compositor", WM_ONLY, case_no_compositor),
     ("tray_none_minimise", NO_TRAY, case_no_tray_host),
     ("tray_none_minimise_in_fade_in", NO_TRAY, minimised_in_fade_in(tray=False)),
-    ("tray_none_minimise_before_map_seen", NO_TRAY, case_minimised_before_map_seen),
+    ("tray_none_minimise_before_map_seen", NO_TRAY, case_minimised_before_first_map_seen),
     ("tray_host_appears", NO_TRAY, ended(tray_host_appears)),
     ("tray_host_vanishes", NO_TRAY, ended(tray_host_vanishes)),
     ("tray_host_returns", NO_TRAY, ended(tray_host_returns)),
     ("tray_minimise_in_fade_in", FULL, minimised_in_fade_in(tray=True)),
     ("tray_sigterm_while_hidden", FULL, case_sigterm_in_tray),
     ("tray_icon_destroyed", FULL, case_tray_icon_destroyed),
+    ("tray_icon_destroyed_minimise_before_map_seen", FULL, case_minimised_before_return_seen),
     ("tray_sni_bus_killed", WM_ONLY, case_tray_bus_killed),
 ] + [
     ("closing_" + label, NO_TRAY, closing(label.replace("_", "-"), *rest)) for label, *rest in CLOSES

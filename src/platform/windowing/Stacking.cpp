@@ -102,12 +102,12 @@ bool iconifiedOnServer(const QWidget *window)
 }
 #endif
 
-// A window that maps now asks for the front once it is on the screen, not
-// before. Qt keeps a request made before the map until it reads the map
-// back; on a loaded machine the player may have minimised the window by
-// then, and the window manager would answer the late request by restoring
-// it. So the request waits for the window to be exposed and is dropped if
-// the window is minimised by then.
+// A window asks for the front once it is on the screen, not before. Qt keeps
+// a request made before the map (a first show, or one back from the tray)
+// until it reads the map back; on a loaded machine the player may have
+// minimised the window by then, and the window manager would answer the
+// late request by restoring it. So the request waits for the window to be
+// exposed and is dropped if the window is minimised by then.
 class ActivationOnMap : public QObject {
 public:
     static constexpr const char *kName = "ActivationOnMap";
@@ -279,10 +279,7 @@ void present(QWidget *window)
     placeBeforeShowing(window);
     toCurrentDesktop(window);
     window->show();
-    if (mapped)
-        raise(window);
-    else
-        ActivationOnMap::request(window);
+    ActivationOnMap::request(window);
     keepActivationInStep(window);
     if (mapped && canRaiseWindows() &&
         !window->findChild<QObject *>(QLatin1String(ActivationKeeper::kName), Qt::FindDirectChildrenOnly))
