@@ -379,8 +379,24 @@ def check_box_centre(n):
     return 16 + 168 * column + 8, 56 + 24 * row + 9
 
 
+KNOWN_TIPS = []  # the program's hint windows seen so far
+last_search = [0.0]
+
+
 def hint_shown():
+    """The hint window on screen, if any. The program shows its hints in one
+    window it keeps: once seen, that one is looked at first, which costs one
+    request where a search of every window costs hundreds, fifty times a
+    second. A search still runs every half second, so that a hint in any
+    other window shows as well."""
+    for tip in KNOWN_TIPS:
+        if desk.viewable(tip):
+            return tip
+    if KNOWN_TIPS and time.monotonic() - last_search[0] < 0.5:
+        return None
+    last_search[0] = time.monotonic()
     tips = [w for w in desk.tooltips(game.pid) if desk.viewable(w)]
+    KNOWN_TIPS.extend(w for w in tips if w.id not in {k.id for k in KNOWN_TIPS})
     return tips[0] if tips else None
 
 
@@ -398,7 +414,8 @@ def hover_hints(title, win):
             player_moves(win, 0 if px < 0 else sw - frame[2], frame[1])
             x, y, _w, _h = desk.client(win)
             px, py = x + round(cx * scale), y + round(cy * scale)
-        focus(win)
+        if not desk.has_input_focus(win):
+            focus(win)
         # Off the boxes first, so the last hint goes and the next is new.
         xdotool("mousemove", x + 2, y + 2)
         wait_for(lambda: hint_shown() is None, 2)
