@@ -46,7 +46,7 @@ def main():
         game = Game(program, tmp, "popups")
         try:
             main_window = wait_for(lambda: (lambda w: w if w and desk.viewable(w) else None)(
-                desk.titled(game.pid, MAIN)), 10)
+                desk.titled(game.pid, MAIN)), 30)  # a loaded machine: this measures memory, not time
             if not report.verify("the main window is shown", main_window, "none"):
                 return report.finish()
             xdotool("windowactivate", "--sync", main_window.id)
