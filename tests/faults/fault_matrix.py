@@ -464,14 +464,9 @@ def case_minimised_before_first_map_seen(f):
 
 def case_minimised_before_return_seen(f):
     f.begin("8d minimise before the program has seen its window back from the tray")
-    if not f.start_shown("minimise-before-return"):
-        return
-    icon = f.tray_icon()
+    icon = hidden_in_tray(f, "minimise-before-return")
     if not icon:
-        f.report.fail("the icon docks in the tray host", "a vornal icon in trayer", "none")
         return
-    minimise(f)
-    f.expect_in_tray("minimise to the tray")
 
     def destroy_icon():
         # The game comes back on screen once it sees its icon gone: it looks
@@ -556,16 +551,25 @@ def back_with_an_ordinary_minimise(f, gone, minimised):
     f.signal_end()
 
 
-def case_tray_icon_destroyed(f):
-    f.begin("4d the icon window destroyed by another client while hidden in the tray")
-    if not f.start_shown("icon-destroyed"):
-        return
+def hidden_in_tray(f, label):
+    """Starts the program and minimises it into trayer: its docked icon, or
+    None once that has failed."""
+    if not f.start_shown(label):
+        return None
     icon = f.tray_icon()
     if not icon:
         f.report.fail("the icon docks in the tray host", "a vornal icon in trayer", "none")
-        return
+        return None
     minimise(f)
     f.expect_in_tray("minimise to the tray")
+    return icon
+
+
+def case_tray_icon_destroyed(f):
+    f.begin("4d the icon window destroyed by another client while hidden in the tray")
+    icon = hidden_in_tray(f, "icon-destroyed")
+    if not icon:
+        return
     icon[0].destroy()
     f.desk.d.sync()
     back_with_an_ordinary_minimise(f, "the icon window was destroyed", "minimise with no icon left")
