@@ -18,6 +18,8 @@ int main(int argc, char *argv[])
     // Before anything else opens a descriptor (see there).
     startup::reopenClosedStandardStreams();
     startup::surviveBrokenPipes();
+    // Before the first thread starts.
+    startup::shareOneHeap();
     // From here on a request to terminate ends the program the ordinary way.
     vornal::platform::catchTerminationSignals();
     const startup::DisplayChoice display = startup::chooseDisplay();

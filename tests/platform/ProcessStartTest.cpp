@@ -2,6 +2,9 @@
 // Wayland's socket, the shortened values in its message, and closed standard streams reopened.
 #include "platform/process/ProcessStart.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <fcntl.h>
@@ -24,6 +27,8 @@ private slots:
     void chooseDisplay();
     void waylandSocketPath_data();
     void waylandSocketPath();
+    void platformPluginFound_data();
+    void platformPluginFound();
     void longValuesAreShortenedInTheLine();
     void closedStandardStreamsAreReopened();
 };
@@ -289,6 +294,42 @@ void ProcessStartTest::waylandSocketPath()
         });
     QCOMPARE(tried, path.isEmpty() ? QStringList() : QStringList{path});
     QCOMPARE(choice.usable, !path.isEmpty());
+}
+
+void ProcessStartTest::platformPluginFound_data()
+{
+    QTest::addColumn<QStringList>("files"); // in the second folder; a trailing "/" makes a folder
+    QTest::addColumn<bool>("found");
+
+    QTest::newRow("the plugin") << QStringList{QStringLiteral("libqxcb.so")} << true;
+    QTest::newRow("a longer name, as Qt's pattern allows") << QStringList{QStringLiteral("libqxcb-custom.so")} << true;
+    QTest::newRow("another plugin") << QStringList{QStringLiteral("libqwayland-generic.so"), QStringLiteral("libqoffscreen.so")} << false;
+    QTest::newRow("not a shared object") << QStringList{QStringLiteral("libqxcb.so.debug"), QStringLiteral("libqxcb.a")} << false;
+    QTest::newRow("a folder of that name") << QStringList{QStringLiteral("libqxcb.so/")} << false;
+    QTest::newRow("the name inside another") << QStringList{QStringLiteral("xlibqxcb.so")} << false;
+    QTest::newRow("empty folder") << QStringList{} << false;
+}
+
+void ProcessStartTest::platformPluginFound()
+{
+    QFETCH(QStringList, files);
+    QFETCH(bool, found);
+
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QString folder = root.filePath(QStringLiteral("platforms"));
+    QVERIFY(QDir().mkpath(folder));
+    for (const QString &name : std::as_const(files)) {
+        if (name.endsWith(QLatin1Char('/'))) {
+            QVERIFY(QDir(folder).mkpath(name));
+            continue;
+        }
+        QFile file(folder + QLatin1Char('/') + name);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    // A folder that does not exist first, as an unset plugin path gives.
+    const QStringList folders{root.filePath(QStringLiteral("missing")), folder};
+    QCOMPARE(hasPlatformPluginIn(folders, QStringLiteral("libqxcb")), found);
 }
 
 void ProcessStartTest::longValuesAreShortenedInTheLine()

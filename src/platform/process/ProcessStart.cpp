@@ -2,6 +2,7 @@
 #include "platform/process/ProcessStart.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLibraryInfo>
 #include <QStringList>
 
@@ -11,8 +12,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <optional>
+#include <string_view>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -46,13 +50,49 @@ QString shown(const QString &value)
     return text;
 }
 
+#ifdef VORNAL_HAVE_XCB
+// The connection that found the display answering, kept for the one
+// question the scale check asks: a second connection before Qt's own would
+// cost its set-up again on the way to the first frame.
+struct KeptConnection {
+    QString display;
+    xcb_connection_t *connection = nullptr;
+    int screen = 0;
+};
+
+KeptConnection &keptConnection()
+{
+    static KeptConnection kept;
+    return kept;
+}
+
+// The kept connection to display, or a new one; the caller disconnects it.
+xcb_connection_t *takeConnection(const QString &display, int *screen)
+{
+    KeptConnection &kept = keptConnection();
+    if (kept.connection && kept.display == display) {
+        xcb_connection_t *connection = std::exchange(kept.connection, nullptr);
+        *screen = kept.screen;
+        return connection;
+    }
+    return xcb_connect(display.toLocal8Bit().constData(), screen);
+}
+#endif
+
 bool reachX(const QString &display)
 {
 #ifdef VORNAL_HAVE_XCB
-    xcb_connection_t *connection = xcb_connect(display.toLocal8Bit().constData(), nullptr);
-    const bool reached = xcb_connection_has_error(connection) == 0;
-    xcb_disconnect(connection);
-    return reached;
+    int screen = 0;
+    xcb_connection_t *connection = xcb_connect(display.toLocal8Bit().constData(), &screen);
+    if (xcb_connection_has_error(connection) != 0) {
+        xcb_disconnect(connection);
+        return false;
+    }
+    KeptConnection &kept = keptConnection();
+    if (kept.connection)
+        xcb_disconnect(kept.connection);
+    kept = {display, connection, screen};
+    return true;
 #else
     // Without libxcb there is no cheap way to ask; Qt will tell.
     Q_UNUSED(display);
@@ -90,12 +130,32 @@ bool hasPlatformPlugin(const QString &prefix)
     for (const QString &path : qEnvironmentVariable("QT_PLUGIN_PATH").split(separator, Qt::SkipEmptyParts))
         folders << path + QStringLiteral("/platforms");
     folders << QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platforms");
-    return std::ranges::any_of(std::as_const(folders), [&prefix](const QString &folder) {
-        return !QDir(folder).entryList({prefix + QStringLiteral("*.so")}, QDir::Files).isEmpty();
-    });
+    return hasPlatformPluginIn(folders, prefix);
 }
 
 } // namespace
+
+bool hasPlatformPluginIn(const QStringList &folders, const QString &prefix)
+{
+    // Read by hand: QDir's name filters compile a regular expression, whose
+    // JIT costs half a megabyte and a quarter millisecond before the first frame.
+    const QByteArray start = QFile::encodeName(prefix);
+    return std::ranges::any_of(folders, [&start](const QString &folder) {
+        DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+        if (!dir)
+            return false;
+        bool found = false;
+        while (const dirent *entry = ::readdir(dir)) {
+            const std::string_view name(entry->d_name);
+            if (name.starts_with(start.constData()) && name.ends_with(".so") && entry->d_type != DT_DIR) {
+                found = true;
+                break;
+            }
+        }
+        ::closedir(dir);
+        return found;
+    });
+}
 
 void reopenClosedStandardStreams()
 {
@@ -168,7 +228,7 @@ std::optional<QString> readXftDpi(const QString &display)
 {
 #ifdef VORNAL_HAVE_XCB
     int screenNumber = 0;
-    xcb_connection_t *connection = xcb_connect(display.toLocal8Bit().constData(), &screenNumber);
+    xcb_connection_t *connection = takeConnection(display, &screenNumber);
     std::optional<QString> found;
     if (xcb_connection_has_error(connection) == 0) {
         xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
@@ -214,6 +274,11 @@ void surviveBrokenPipes()
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     ::sigaction(SIGPIPE, &action, nullptr);
+}
+
+void shareOneHeap()
+{
+    ::mallopt(M_ARENA_MAX, 1);
 }
 
 bool isUsableScaleFactor(const QString &value)

@@ -22,6 +22,11 @@ void reopenClosedStandardStreams();
 // get the default back, since exec resets a caught signal.
 void surviveBrokenPipes();
 
+// One malloc arena for every thread: the few threads the program starts
+// (the font configuration, Qt's own) allocate little and seldom, and an
+// arena of their own keeps its pages resident for good.
+void shareOneHeap();
+
 // The scale the game can be drawn at. Below a half the windows and their
 // text are too small to use, and the style's arithmetic on one-pixel sizes
 // breaks; above 8 a window no longer fits any screen and its pixmaps take
@@ -89,6 +94,10 @@ struct DisplayChoice {
     // The X display Qt will use, when it will use X11.
     QString xDisplay;
 };
+
+// Whether one of these folders holds a platform plugin whose file name starts
+// with prefix ("libqxcb"), as Qt's own search would find it.
+bool hasPlatformPluginIn(const QStringList &folders, const QString &prefix);
 
 // Whether an X display (the DISPLAY value) or a Wayland socket (its path) answers.
 using Probe = std::function<bool(const QString &)>;
