@@ -20,6 +20,11 @@ Translucency::Translucency(QWidget *window, quint8 initialLevel)
     apply();
 }
 
+QWidget *Translucency::window() const
+{
+    return m_window.data();
+}
+
 Translucency *Translucency::of(const QWidget *window)
 {
     return window ? window->findChild<Translucency *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;

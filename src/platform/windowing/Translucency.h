@@ -25,7 +25,8 @@ public:
     quint8 alphaBlendValue() const { return m_level; }
     void setAlphaBlendValue(quint8 level);
 
-    QWidget *window() const { return m_window.data(); }
+    // Defined where QWidget is complete: QPointer<QWidget>::data() casts to it.
+    QWidget *window() const;
 
     // The level keeper of a window, if it has one.
     static Translucency *of(const QWidget *window);
