@@ -47,6 +47,7 @@ private slots:
     void activation();
     void minimiseFollowsTheHostAsItComesAndGoes();
     void restoreBringsBackOnlyWhatWasShown();
+    void lateMinimiseReportActsOnTheStateOfItsTurn();
     void dockWaitGivesWayToAnOrdinaryMinimise();
 
 private:
@@ -114,6 +115,24 @@ void TrayIconTest::restoreBringsBackOnlyWhatWasShown()
     m_tray->showMainWindow();
     QVERIFY(m_main->isVisible());
     QVERIFY(!m_other->isVisible());
+}
+
+// The window system may report one minimise twice, the second time after
+// the window has gone to the tray; handled on a later turn, that report must
+// not send the window back to the tray when it has since come back and been
+// minimised again with the tray minimise off.
+void TrayIconTest::lateMinimiseReportActsOnTheStateOfItsTurn()
+{
+    m_main->showMinimized();
+    QTRY_VERIFY(m_tray->isInTray());
+    QWindowStateChangeEvent late(Qt::WindowNoState);
+    QCoreApplication::sendEvent(m_main.get(), &late);
+    m_tray->showMainWindow();
+    m_tray->setMinimizeToTray(false);
+    m_main->showMinimized();
+    QTest::qWait(50);
+    QVERIFY2(m_main->isVisible(), "the minimise with the tray off must stay an ordinary one");
+    QVERIFY(!m_tray->isInTray());
 }
 
 // A minimise waits a moment for an icon that has not docked yet; a player

@@ -201,19 +201,23 @@ void TrayIcon::showMainWindow()
 
 void TrayIcon::mainWindowMinimized()
 {
-    if (!m_mainWindow || !m_mainWindow->isMinimized())
+    if (!m_mainWindow || !m_mainWindow->isMinimized() || m_minimisePending)
         return;
-    const bool toTray = m_minimizeToTray && hostAvailable();
-    // An icon made a moment ago is docked by its host a moment later.
-    if (m_minimizeToTray && !toTray && m_visible)
-        awaitDock();
-    // Once the window system has finished minimising.
-    QTimer::singleShot(0, this, [this, toTray] {
-        if (!m_mainWindow || !m_mainWindow->isMinimized())
+    // Once the window system has finished minimising, and decided then: a
+    // report that comes twice, or late, must act on the state of its turn.
+    m_minimisePending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_minimisePending = false;
+        if (!m_mainWindow || !m_mainWindow->isMinimized() || m_inTray)
             return;
-        if (toTray)
+        if (m_minimizeToTray && hostAvailable()) {
             sendToTray();
-        else if (m_group)
+            return;
+        }
+        // An icon made a moment ago is docked by its host a moment later.
+        if (m_minimizeToTray && m_visible)
+            awaitDock();
+        if (m_group)
             m_group->minimiseWithMain();
     });
 }

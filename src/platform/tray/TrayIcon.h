@@ -95,6 +95,8 @@ private:
     bool m_visible = false;
     bool m_minimizeToTray = true;
     bool m_inTray = false;
+    // A minimise is being handled on the next turn of the event loop.
+    bool m_minimisePending = false;
     // A status-notifier watcher on the session bus, as its signals tell.
     bool m_statusNotifierWatcher = false;
     bool m_statusNotifierWatcherKnown = false;
