@@ -4,12 +4,12 @@
 #include "forms/MainWindow.h"
 #include "forms/WindowSet.h"
 
+#include "platform/process/ErrorOutput.h"
 #include "platform/process/ProcessStart.h"
 #include "platform/process/TerminationSignals.h"
 
 #include <QApplication>
 
-#include <cstdio>
 #include <vector>
 
 int main(int argc, char *argv[])
@@ -17,6 +17,8 @@ int main(int argc, char *argv[])
     namespace startup = vornal::platform::startup;
     // Before anything else opens a descriptor (see there).
     startup::reopenClosedStandardStreams();
+    // Before the first line: a stderr nobody reads must not stop the program.
+    startup::keepErrorOutputFromBlocking();
     startup::surviveBrokenPipes();
     // Before the first thread starts.
     startup::shareOneHeap();
@@ -24,7 +26,7 @@ int main(int argc, char *argv[])
     vornal::platform::catchTerminationSignals();
     const startup::DisplayChoice display = startup::chooseDisplay();
     if (!display.usable) {
-        std::fprintf(stderr, "%s\n", display.problem.toUtf8().constData());
+        startup::writeErrorLine(display.problem.toUtf8());
         return 1;
     }
     startup::dropUnusableScale(display.xDisplay);

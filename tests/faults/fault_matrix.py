@@ -47,12 +47,12 @@ class Faults:
         self.expected_err = self.tolerated_err = None
 
     # --- The program ------------------------------------------------------
-    def start(self, label, env=None, unset=(), close=(), ignore=(), bus=False, broken_pipe=()):
+    def start(self, label, env=None, unset=(), close=(), ignore=(), bus=False, broken_pipe=(), full_pipe=()):
         self.runs += 1
         self.mark = self.rec.mark()
         self.main = None
         self.game = Game(self.program, self.tmp, "%d-%s" % (self.runs, label), env=env, unset=unset,
-                         close=close, ignore=ignore, bus=bus, broken_pipe=broken_pipe)
+                         close=close, ignore=ignore, bus=bus, broken_pipe=broken_pipe, full_pipe=full_pipe)
         return self.game
 
     def kill(self):
@@ -791,6 +791,16 @@ def case_broken_pipe(f):
     f.signal_end()
 
 
+def case_full_pipe(f):
+    """As `vornal 2>&1 | sleep 1d` once the pipe has filled: the program's
+    own line (a scale it drops) and Qt's note on the missing runtime
+    directory cannot be written, and are lost rather than waited for."""
+    f.begin("10c stderr a full pipe nobody reads, a scale to drop, no XDG_RUNTIME_DIR")
+    if f.start_shown("full-pipe", env={"QT_SCALE_FACTOR": "100"}, unset=("XDG_RUNTIME_DIR",), full_pipe=(2,)):
+        f.expect_goes_on("with its stderr full")
+        f.signal_end()
+
+
 def ignored_at_start(signum, other):
     def case(f):
         f.begin("12 %s ignored at start stays ignored" % signum.name)
@@ -1203,6 +1213,7 @@ ROWS = [
     ("link_failing_opener", NO_TRAY, case_link_failing_opener),
     ("link_double_click", NO_TRAY, case_link_double_click),
     ("descriptors_broken_pipe", NO_TRAY, case_broken_pipe),
+    ("descriptors_stderr_full_pipe", NO_TRAY, case_full_pipe),
     ("signals_sighup_ignored", NO_TRAY, ignored_at_start(signal.SIGHUP, signal.SIGINT)),
     ("signals_sigint_ignored", NO_TRAY, ignored_at_start(signal.SIGINT, signal.SIGHUP)),
     ("signals_handlers_first", NO_TRAY, case_handlers_first),

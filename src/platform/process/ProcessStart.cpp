@@ -1,6 +1,8 @@
 // What main() checks and mends before Qt starts: descriptors, the scale factor, whether there is a desktop.
 #include "platform/process/ProcessStart.h"
 
+#include "platform/process/ErrorOutput.h"
+
 #include <QDir>
 #include <QFile>
 #include <QLibraryInfo>
@@ -9,7 +11,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -32,8 +33,7 @@ namespace {
 
 void printLine(const QString &line)
 {
-    std::fprintf(stderr, "%s\n", line.toUtf8().constData());
-    std::fflush(stderr);
+    writeErrorLine(line.toUtf8());
 }
 
 // A value from the environment as it may be shown in a message: one line,
