@@ -4,6 +4,7 @@
 #include "forms/MainWindow.h"
 #include "forms/WindowSet.h"
 
+#include "platform/process/DesktopDpiWatch.h"
 #include "platform/process/ErrorOutput.h"
 #include "platform/process/ProcessStart.h"
 #include "platform/process/TerminationSignals.h"
@@ -48,6 +49,8 @@ int main(int argc, char *argv[])
     qtArgv.push_back(nullptr);
     QApplication app(qtArgc, qtArgv.data());
     start.setUpApplication();
+    // The scale rule of dropUnusableScale() for the desktop's changes of DPI.
+    startup::DesktopDpiWatch dpiWatch;
     // Asked to end before any window was shown: there is nothing to fade out.
     if (vornal::platform::terminationSignalReceived())
         return 0;

@@ -1088,6 +1088,77 @@ def scale_dropped(env, xft, scale, named):
     return case
 
 
+class XSettings:
+    """Debian's XSETTINGS manager, xsettingsd, on the desktop, its Xft/DPI
+    set as a desktop's settings panel sets it (the DPI times 1024)."""
+
+    def __init__(self, f, dpi):
+        self.f = f
+        self.conf = os.path.join(f.tmp, "xsettingsd.conf")
+        self.write(dpi)
+        self.proc = f.session.spawn("xsettingsd", ["xsettingsd", "-c", self.conf])
+        if not wait_for(lambda: self.settings() is not None, 10, 0.02):
+            raise RuntimeError("xsettingsd did not come up: " + f.session.log("xsettingsd"))
+
+    def write(self, dpi):
+        with open(self.conf, "w") as c:
+            c.write("Xft/DPI %d\n" % (dpi * 1024))
+
+    def settings(self):
+        d = self.f.desk.d
+        owner = d.get_selection_owner(d.intern_atom("_XSETTINGS_S0"))
+        if not owner:
+            return None
+        prop = owner.get_full_property(d.intern_atom("_XSETTINGS_SETTINGS"), 0)
+        return bytes(prop.value) if prop else None
+
+    def set_dpi(self, dpi):
+        """A new DPI while the program runs; back once the manager has published it."""
+        before = self.settings()
+        self.write(dpi)
+        self.proc.send_signal(signal.SIGHUP)
+        if not wait_for(lambda: self.settings() != before, 5, 0.02):
+            raise RuntimeError("xsettingsd did not publish Xft/DPI %d" % dpi)
+
+
+def xsettings_dpi_at_start(dpi):
+    def case(f):
+        ref = size_at_scale_1(f)
+        if ref is None:
+            return
+        f.begin("14 Xft/DPI %d from the XSETTINGS manager at the start: the scale 1 is used" % dpi)
+        f.expected_err = "^vornal: Xft/DPI=%d .*Xft/DPI=%d ignored: the scale must be from 0.5 to 8$" % (dpi, dpi)
+        XSettings(f, dpi)
+        if not f.start_shown("xsettings-%d" % dpi):
+            return
+        f.report.check("the main window at scale 1", ref, tuple(f.desk.client(f.main)[2:]))
+        f.signal_end()
+    return case
+
+
+def case_xsettings_dpi_while_running(f):
+    """The manager's DPI changes under the running program: one it cannot
+    be drawn at is dropped, a usable one after it is followed."""
+    ref = size_at_scale_1(f)
+    if ref is None:
+        return
+    f.begin("14 Xft/DPI from the XSETTINGS manager changes while the program runs")
+    f.expected_err = "^vornal: Xft/DPI=10000 .*Xft/DPI=10000 ignored: the scale must be from 0.5 to 8$"
+    xsettings = XSettings(f, 96)
+    if not f.start_shown("xsettings-change"):
+        return
+    xsettings.set_dpi(10000)
+    time.sleep(0.5)  # time for a wrong resize to show
+    f.report.check("Xft/DPI 10000: the main window stays at scale 1", ref, tuple(f.desk.client(f.main)[2:]))
+    xsettings.set_dpi(192)
+    doubled = (ref[0] * 2, ref[1] * 2)
+    if wait_for(lambda: tuple(f.desk.client(f.main)[2:]) == doubled, 5):
+        f.report.log("ok: Xft/DPI 192 after it: the main window at scale 2")
+    else:
+        f.report.fail("Xft/DPI 192 after it: the main window at scale 2", doubled, tuple(f.desk.client(f.main)[2:]))
+    f.signal_end()
+
+
 def case_scale_kept(f):
     ref = size_at_scale_1(f)
     if ref is None:
@@ -1228,6 +1299,9 @@ ROWS = [
     ("scale_dropped_" + row, NO_TRAY, scale_dropped(*rest)) for row, *rest in SCALES_DROPPED
 ] + [
     ("scale_1_5_kept", NO_TRAY, case_scale_kept),
+    ("scale_dropped_xsettings_dpi_1000", NO_TRAY, xsettings_dpi_at_start(1000)),
+    ("scale_dropped_xsettings_dpi_10000", NO_TRAY, xsettings_dpi_at_start(10000)),
+    ("scale_xsettings_dpi_while_running", NO_TRAY, case_xsettings_dpi_while_running),
 ] + [
     ("no_display_" + row[0], BARE, no_display(*row)) for row in NO_DISPLAY
 ] + [
