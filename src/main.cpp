@@ -60,8 +60,9 @@ int main(int argc, char *argv[])
     QObject::connect(windows.mainWindow, &vornal::forms::MainWindow::finished, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);
     // A request to terminate closes the main window the ordinary way: it
-    // fades out and the program ends with code 0.
-    vornal::platform::TerminationSignals termination;
+    // fades out and the program ends with code 0, within the request's
+    // deadline or by it, however the close and the teardown after it fare.
+    vornal::platform::TerminationSignals termination(vornal::platform::TerminationSignals::Answer::ProgramEnds);
     QObject::connect(&termination, &vornal::platform::TerminationSignals::terminationRequested, windows.mainWindow,
                      &QWidget::close);
     if (vornal::platform::terminationSignalReceived())

@@ -972,6 +972,36 @@ def case_x_server_stopped(f):
         expect_ends_within(f, 5, since, "SIGTERM with the X server stopped")
 
 
+def x_stopped_around_the_close(moment):
+    """SIGTERM, then the X server stops at a moment of the close: 30 ms
+    after an Alt+F4 that came 10 ms before the SIGTERM, once the fade-out
+    is under way, or once it is over and the window hidden. The program
+    still ends within its deadline."""
+    def case(f):
+        f.begin("16a the X server stops %s: SIGTERM still ends the program" % moment.replace("_", " "))
+        if not f.start_shown("x-stopped-" + moment):
+            return
+        xvfb = next(p for p in f.session.procs if p.args[0] == "Xvfb")
+        main = f.main
+        if moment == "after_alt_f4":
+            f.alt_f4(1)
+            time.sleep(0.01)
+        since = time.monotonic()
+        f.game.signal(signal.SIGTERM)
+        if moment == "after_alt_f4":
+            time.sleep(0.03)
+        elif moment == "in_the_fade_out":
+            if not wait_for(lambda: f.desk.level(main) in range(200), 3, 0):
+                f.report.fail("the fade-out begins", "a level below 200", f.desk.level(main))
+        elif not wait_for(lambda: not f.desk.viewable(main), 3, 0):
+            f.report.fail("the fade-out ends with the window hidden", "IsUnMapped", f.desk.map_state(main))
+        if not f.game.running():
+            f.report.log("the program ended before the X server could be stopped")
+        with Stopped(xvfb.pid):
+            expect_ends_within(f, 5, since, "SIGTERM with the X server stopped " + moment.replace("_", " "))
+    return case
+
+
 def bus_stopped_from_start(accessibility):
     """A session bus, or the accessibility bus beside it, that takes
     connections but never answers, from before the program starts."""
@@ -1292,6 +1322,10 @@ ROWS = [
     ("signals_early_term_%dms" % round(delay * 1000), NO_TRAY, early_sigterm(delay)) for delay in (0, 0.003, 0.01)
 ] + [
     ("hang_x_server_stopped", NO_TRAY, case_x_server_stopped),
+] + [
+    ("hang_x_server_stopped_" + moment, NO_TRAY, x_stopped_around_the_close(moment))
+    for moment in ("after_alt_f4", "in_the_fade_out", "after_the_fade_out")
+] + [
     ("hang_session_bus_stopped", NO_TRAY, bus_stopped_from_start(accessibility=False)),
     ("hang_accessibility_bus_stopped", NO_TRAY, bus_stopped_from_start(accessibility=True)),
     ("hang_tray_click_bus_stopped", FULL, case_tray_click_bus_stopped),
