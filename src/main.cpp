@@ -4,6 +4,7 @@
 #include "forms/MainWindow.h"
 #include "forms/WindowSet.h"
 
+#include "platform/process/BusProbe.h"
 #include "platform/process/DesktopDpiWatch.h"
 #include "platform/process/ErrorOutput.h"
 #include "platform/process/ProcessStart.h"
@@ -11,6 +12,7 @@
 
 #include <QApplication>
 
+#include <chrono>
 #include <vector>
 
 int main(int argc, char *argv[])
@@ -25,6 +27,8 @@ int main(int argc, char *argv[])
     startup::shareOneHeap();
     // From here on a request to terminate ends the program the ordinary way.
     vornal::platform::catchTerminationSignals();
+    // Asked meanwhile: whether the session bus answers at all.
+    startup::SessionBusProbe sessionBus;
     const startup::DisplayChoice display = startup::chooseDisplay();
     if (!display.usable) {
         startup::writeErrorLine(display.problem.toUtf8());
@@ -54,6 +58,11 @@ int main(int argc, char *argv[])
     // Asked to end before any window was shown: there is nothing to fade out.
     if (vornal::platform::terminationSignalReceived())
         return 0;
+
+    // Before the first window, whose accessibility updates make Qt ask the
+    // bus on this thread without a deadline. A healthy bus has long answered.
+    constexpr std::chrono::milliseconds kBusAnswers{1000};
+    sessionBus.keepIfAnswering(kBusAnswers);
 
     vornal::Game game;
     vornal::forms::WindowSet windows(game, vornal::forms::WindowSet::Creation::AfterFirstFrame);

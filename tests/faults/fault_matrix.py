@@ -1034,6 +1034,39 @@ def bus_stopped_from_start(accessibility):
     return case
 
 
+def first_window_bus_mute(how):
+    """The session bus takes the connection and never answers from before
+    the start: its daemon stopped, or a socket nobody serves. The window
+    still comes within the bound, plays, and ends on SIGTERM."""
+    def shown_without_an_answer(f, label, **start):
+        since = time.monotonic()
+        f.start(label, **start)
+        if not wait_for(lambda: f.desk.titled(f.game.pid, MAIN), 5, 0.01):
+            f.report.fail("the main window with the bus mute", "a window titled %s within 5 s" % MAIN,
+                          "none" if f.game.running() else "the program ended")
+            return
+        f.main = f.desk.titled(f.game.pid, MAIN)
+        f.report.log("ok: the main window %d ms after the start" % ((time.monotonic() - since) * 1000))
+        f.expect_goes_on("with the bus mute")
+        f.signal_end()
+
+    def case(f):
+        f.begin("16d the session bus %s from the start: the window comes all the same" % how.replace("_", " "))
+        if how == "stopped":
+            with SessionBus() as bus, Stopped(bus.proc.pid):
+                shown_without_an_answer(f, "bus-stopped-window", bus=True)
+            return
+        path = os.path.join(f.tmp, "mute-bus")
+        mute = socket.socket(socket.AF_UNIX)
+        mute.bind(path)
+        mute.listen(8)
+        try:
+            shown_without_an_answer(f, "bus-mute-window", env={"DBUS_SESSION_BUS_ADDRESS": "unix:path=" + path})
+        finally:
+            mute.close()
+    return case
+
+
 def case_tray_click_bus_stopped(f):
     """The player's way back from the X11 tray and a command after it do not
     wait on a session bus that has stopped answering."""
@@ -1329,6 +1362,8 @@ ROWS = [
     ("hang_session_bus_stopped", NO_TRAY, bus_stopped_from_start(accessibility=False)),
     ("hang_accessibility_bus_stopped", NO_TRAY, bus_stopped_from_start(accessibility=True)),
     ("hang_tray_click_bus_stopped", FULL, case_tray_click_bus_stopped),
+    ("hang_session_bus_stopped_first_window", NO_TRAY, first_window_bus_mute("stopped")),
+    ("hang_session_bus_mute_socket_first_window", NO_TRAY, first_window_bus_mute("mute_socket")),
 ] + [
     ("scale_dropped_" + row, NO_TRAY, scale_dropped(*rest)) for row, *rest in SCALES_DROPPED
 ] + [

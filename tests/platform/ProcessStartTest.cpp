@@ -1,5 +1,6 @@
 // What the process start decides before Qt starts: the scale factors and the scale they give, the display to use and
 // Wayland's socket, the shortened values in its message, and closed standard streams reopened.
+#include "platform/process/BusProbe.h"
 #include "platform/process/ProcessStart.h"
 
 #include <QDir>
@@ -23,6 +24,8 @@ private slots:
     void scaleFactor();
     void effectiveScale_data();
     void effectiveScale();
+    void busSockets_data();
+    void busSockets();
     void xsettingsDpi_data();
     void xsettingsDpi();
     void desktopDpiWhileRunning_data();
@@ -203,6 +206,28 @@ QByteArray xsettings(bool bigEndian, const QList<Setting> &settings)
 }
 
 } // namespace
+
+void ProcessStartTest::busSockets_data()
+{
+    QTest::addColumn<QByteArray>("address");
+    QTest::addColumn<QList<QByteArray>>("sockets");
+    const QByteArray abstract = QByteArray(1, '\0') + "/tmp/dbus-abc";
+    QTest::newRow("path") << QByteArray("unix:path=/run/user/1000/bus") << QList<QByteArray>{"/run/user/1000/bus"};
+    QTest::newRow("abstract with a guid") << QByteArray("unix:abstract=/tmp/dbus-abc,guid=0123")
+                                          << QList<QByteArray>{abstract};
+    QTest::newRow("escaped") << QByteArray("unix:path=/tmp/a%20b") << QList<QByteArray>{"/tmp/a b"};
+    QTest::newRow("tcp first, then a path") << QByteArray("tcp:host=localhost,port=1;unix:path=/b")
+                                            << QList<QByteArray>{"/b"};
+    QTest::newRow("autolaunch") << QByteArray("autolaunch:") << QList<QByteArray>{};
+    QTest::newRow("empty") << QByteArray() << QList<QByteArray>{};
+}
+
+void ProcessStartTest::busSockets()
+{
+    QFETCH(QByteArray, address);
+    QFETCH(QList<QByteArray>, sockets);
+    QCOMPARE(unixSocketsOf(address), sockets);
+}
 
 void ProcessStartTest::xsettingsDpi_data()
 {
