@@ -4,12 +4,15 @@
 #include "forms/MainWindow.h"
 #include "forms/WindowSet.h"
 
+#include "platform/process/BusProbe.h"
+#include "platform/process/DesktopDpiWatch.h"
+#include "platform/process/ErrorOutput.h"
 #include "platform/process/ProcessStart.h"
 #include "platform/process/TerminationSignals.h"
 
 #include <QApplication>
 
-#include <cstdio>
+#include <chrono>
 #include <vector>
 
 int main(int argc, char *argv[])
@@ -17,14 +20,18 @@ int main(int argc, char *argv[])
     namespace startup = vornal::platform::startup;
     // Before anything else opens a descriptor (see there).
     startup::reopenClosedStandardStreams();
+    // Before the first line: a stderr nobody reads must not stop the program.
+    startup::keepErrorOutputFromBlocking();
     startup::surviveBrokenPipes();
     // Before the first thread starts.
     startup::shareOneHeap();
     // From here on a request to terminate ends the program the ordinary way.
     vornal::platform::catchTerminationSignals();
+    // Asked meanwhile: whether the session bus answers at all.
+    startup::SessionBusProbe sessionBus;
     const startup::DisplayChoice display = startup::chooseDisplay();
     if (!display.usable) {
-        std::fprintf(stderr, "%s\n", display.problem.toUtf8().constData());
+        startup::writeErrorLine(display.problem.toUtf8());
         return 1;
     }
     startup::dropUnusableScale(display.xDisplay);
@@ -46,17 +53,25 @@ int main(int argc, char *argv[])
     qtArgv.push_back(nullptr);
     QApplication app(qtArgc, qtArgv.data());
     start.setUpApplication();
+    // The scale rule of dropUnusableScale() for the desktop's changes of DPI.
+    startup::DesktopDpiWatch dpiWatch;
     // Asked to end before any window was shown: there is nothing to fade out.
     if (vornal::platform::terminationSignalReceived())
         return 0;
+
+    // Before the first window, whose accessibility updates make Qt ask the
+    // bus on this thread without a deadline. A healthy bus has long answered.
+    constexpr std::chrono::milliseconds kBusAnswers{1000};
+    sessionBus.keepIfAnswering(kBusAnswers);
 
     vornal::Game game;
     vornal::forms::WindowSet windows(game, vornal::forms::WindowSet::Creation::AfterFirstFrame);
     QObject::connect(windows.mainWindow, &vornal::forms::MainWindow::finished, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);
     // A request to terminate closes the main window the ordinary way: it
-    // fades out and the program ends with code 0.
-    vornal::platform::TerminationSignals termination;
+    // fades out and the program ends with code 0, within the request's
+    // deadline or by it, however the close and the teardown after it fare.
+    vornal::platform::TerminationSignals termination(vornal::platform::TerminationSignals::Answer::ProgramEnds);
     QObject::connect(&termination, &vornal::platform::TerminationSignals::terminationRequested, windows.mainWindow,
                      &QWidget::close);
     if (vornal::platform::terminationSignalReceived())

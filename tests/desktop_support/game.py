@@ -12,12 +12,14 @@ EXIT_BOUND = 3.0  # seconds a close request may take to end the program
 
 class Game:
     def __init__(self, program, tmp, label, env=None, args=(), pass_fds=(), ignore=(), unset=(), close=(), bus=False,
-                 broken_pipe=()):
+                 broken_pipe=(), full_pipe=()):
         """env: variables to set; unset: to remove; pass_fds: descriptors the
         program inherits; ignore: signals it starts with set to SIG_IGN; close:
         of its descriptors 0, 1, 2 those it starts without; bus: it keeps the
         session bus of the test; broken_pipe: of 1 and 2 those that are a pipe
-        nobody reads any more, as in `program 2>&1 | true`."""
+        nobody reads any more, as in `program 2>&1 | true`; full_pipe: those
+        that are a pipe whose reader is there but reads nothing, already full
+        (`program 2>&1 | sleep`), kept so until the test ends."""
         self.label = label
         self.out = os.path.join(tmp, label + ".out")
         self.err = os.path.join(tmp, label + ".err")
@@ -45,17 +47,40 @@ class Game:
                 os.close(fd)
         reader, writer = os.pipe()
         os.close(reader)
+        self.full_reader, full = os.pipe() if full_pipe else (None, None)
+        if full_pipe:
+            # Filled without waiting, then blocking again as a shell's pipe is.
+            os.set_blocking(full, False)
+            try:
+                while os.write(full, b"x" * 4096):
+                    pass
+            except BlockingIOError:
+                pass
+            os.set_blocking(full, True)
+
+        def stream(fd, file):
+            return writer if fd in broken_pipe else full if fd in full_pipe else file
         with open(self.out, "w") as out, open(self.err, "w") as err:
-            self.proc = subprocess.Popen([program, *args], stdout=writer if 1 in broken_pipe else out,
-                                         stderr=writer if 2 in broken_pipe else err, stdin=subprocess.DEVNULL,
-                                         env=environment, pass_fds=pass_fds,
+            self.proc = subprocess.Popen([program, *args], stdout=stream(1, out), stderr=stream(2, err),
+                                         stdin=subprocess.DEVNULL, env=environment, pass_fds=pass_fds,
                                          preexec_fn=dispositions)
         os.close(writer)
+        if full_pipe:
+            os.close(full)
         self.started = time.monotonic()
         self.pid = self.proc.pid
 
+    def _ended(self):
+        """The full pipe's reader goes with the program."""
+        if self.full_reader is not None:
+            os.close(self.full_reader)
+            self.full_reader = None
+
     def running(self):
-        return self.proc.poll() is None
+        if self.proc.poll() is None:
+            return True
+        self._ended()
+        return False
 
     def signal(self, signum):
         if self.running():
@@ -64,9 +89,11 @@ class Game:
     def wait(self, timeout):
         """The exit code, or None if it still runs after timeout seconds."""
         try:
-            return self.proc.wait(timeout)
+            rc = self.proc.wait(timeout)
         except subprocess.TimeoutExpired:
             return None
+        self._ended()
+        return rc
 
     @property
     def returncode(self):
@@ -76,6 +103,7 @@ class Game:
         if self.running():
             self.proc.kill()
             self.proc.wait()
+            self._ended()
 
     def stop(self):
         """However it stands: SIGTERM, then SIGKILL after 5 s."""

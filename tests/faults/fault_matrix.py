@@ -47,12 +47,12 @@ class Faults:
         self.expected_err = self.tolerated_err = None
 
     # --- The program ------------------------------------------------------
-    def start(self, label, env=None, unset=(), close=(), ignore=(), bus=False, broken_pipe=()):
+    def start(self, label, env=None, unset=(), close=(), ignore=(), bus=False, broken_pipe=(), full_pipe=()):
         self.runs += 1
         self.mark = self.rec.mark()
         self.main = None
         self.game = Game(self.program, self.tmp, "%d-%s" % (self.runs, label), env=env, unset=unset,
-                         close=close, ignore=ignore, bus=bus, broken_pipe=broken_pipe)
+                         close=close, ignore=ignore, bus=bus, broken_pipe=broken_pipe, full_pipe=full_pipe)
         return self.game
 
     def kill(self):
@@ -791,6 +791,16 @@ def case_broken_pipe(f):
     f.signal_end()
 
 
+def case_full_pipe(f):
+    """As `vornal 2>&1 | sleep 1d` once the pipe has filled: the program's
+    own line (a scale it drops) and Qt's note on the missing runtime
+    directory cannot be written, and are lost rather than waited for."""
+    f.begin("10c stderr a full pipe nobody reads, a scale to drop, no XDG_RUNTIME_DIR")
+    if f.start_shown("full-pipe", env={"QT_SCALE_FACTOR": "100"}, unset=("XDG_RUNTIME_DIR",), full_pipe=(2,)):
+        f.expect_goes_on("with its stderr full")
+        f.signal_end()
+
+
 def ignored_at_start(signum, other):
     def case(f):
         f.begin("12 %s ignored at start stays ignored" % signum.name)
@@ -962,6 +972,36 @@ def case_x_server_stopped(f):
         expect_ends_within(f, 5, since, "SIGTERM with the X server stopped")
 
 
+def x_stopped_around_the_close(moment):
+    """SIGTERM, then the X server stops at a moment of the close: 30 ms
+    after an Alt+F4 that came 10 ms before the SIGTERM, once the fade-out
+    is under way, or once it is over and the window hidden. The program
+    still ends within its deadline."""
+    def case(f):
+        f.begin("16a the X server stops %s: SIGTERM still ends the program" % moment.replace("_", " "))
+        if not f.start_shown("x-stopped-" + moment):
+            return
+        xvfb = next(p for p in f.session.procs if p.args[0] == "Xvfb")
+        main = f.main
+        if moment == "after_alt_f4":
+            f.alt_f4(1)
+            time.sleep(0.01)
+        since = time.monotonic()
+        f.game.signal(signal.SIGTERM)
+        if moment == "after_alt_f4":
+            time.sleep(0.03)
+        elif moment == "in_the_fade_out":
+            if not wait_for(lambda: f.desk.level(main) in range(200), 3, 0):
+                f.report.fail("the fade-out begins", "a level below 200", f.desk.level(main))
+        elif not wait_for(lambda: not f.desk.viewable(main), 3, 0):
+            f.report.fail("the fade-out ends with the window hidden", "IsUnMapped", f.desk.map_state(main))
+        if not f.game.running():
+            f.report.log("the program ended before the X server could be stopped")
+        with Stopped(xvfb.pid):
+            expect_ends_within(f, 5, since, "SIGTERM with the X server stopped " + moment.replace("_", " "))
+    return case
+
+
 def bus_stopped_from_start(accessibility):
     """A session bus, or the accessibility bus beside it, that takes
     connections but never answers, from before the program starts."""
@@ -991,6 +1031,39 @@ def bus_stopped_from_start(accessibility):
                     term_with_stopped(f, daemons[0], which)
                 else:
                     f.report.fail("the accessibility bus has a daemon", "a child of at-spi-bus-launcher", "none")
+    return case
+
+
+def first_window_bus_mute(how):
+    """The session bus takes the connection and never answers from before
+    the start: its daemon stopped, or a socket nobody serves. The window
+    still comes within the bound, plays, and ends on SIGTERM."""
+    def shown_without_an_answer(f, label, **start):
+        since = time.monotonic()
+        f.start(label, **start)
+        if not wait_for(lambda: f.desk.titled(f.game.pid, MAIN), 5, 0.01):
+            f.report.fail("the main window with the bus mute", "a window titled %s within 5 s" % MAIN,
+                          "none" if f.game.running() else "the program ended")
+            return
+        f.main = f.desk.titled(f.game.pid, MAIN)
+        f.report.log("ok: the main window %d ms after the start" % ((time.monotonic() - since) * 1000))
+        f.expect_goes_on("with the bus mute")
+        f.signal_end()
+
+    def case(f):
+        f.begin("16d the session bus %s from the start: the window comes all the same" % how.replace("_", " "))
+        if how == "stopped":
+            with SessionBus() as bus, Stopped(bus.proc.pid):
+                shown_without_an_answer(f, "bus-stopped-window", bus=True)
+            return
+        path = os.path.join(f.tmp, "mute-bus")
+        mute = socket.socket(socket.AF_UNIX)
+        mute.bind(path)
+        mute.listen(8)
+        try:
+            shown_without_an_answer(f, "bus-mute-window", env={"DBUS_SESSION_BUS_ADDRESS": "unix:path=" + path})
+        finally:
+            mute.close()
     return case
 
 
@@ -1076,6 +1149,77 @@ def scale_dropped(env, xft, scale, named):
             f.check_reachable(title, f.wait_shown(title))
         f.signal_end()
     return case
+
+
+class XSettings:
+    """Debian's XSETTINGS manager, xsettingsd, on the desktop, its Xft/DPI
+    set as a desktop's settings panel sets it (the DPI times 1024)."""
+
+    def __init__(self, f, dpi):
+        self.f = f
+        self.conf = os.path.join(f.tmp, "xsettingsd.conf")
+        self.write(dpi)
+        self.proc = f.session.spawn("xsettingsd", ["xsettingsd", "-c", self.conf])
+        if not wait_for(lambda: self.settings() is not None, 10, 0.02):
+            raise RuntimeError("xsettingsd did not come up: " + f.session.log("xsettingsd"))
+
+    def write(self, dpi):
+        with open(self.conf, "w") as c:
+            c.write("Xft/DPI %d\n" % (dpi * 1024))
+
+    def settings(self):
+        d = self.f.desk.d
+        owner = d.get_selection_owner(d.intern_atom("_XSETTINGS_S0"))
+        if not owner:
+            return None
+        prop = owner.get_full_property(d.intern_atom("_XSETTINGS_SETTINGS"), 0)
+        return bytes(prop.value) if prop else None
+
+    def set_dpi(self, dpi):
+        """A new DPI while the program runs; back once the manager has published it."""
+        before = self.settings()
+        self.write(dpi)
+        self.proc.send_signal(signal.SIGHUP)
+        if not wait_for(lambda: self.settings() != before, 5, 0.02):
+            raise RuntimeError("xsettingsd did not publish Xft/DPI %d" % dpi)
+
+
+def xsettings_dpi_at_start(dpi):
+    def case(f):
+        ref = size_at_scale_1(f)
+        if ref is None:
+            return
+        f.begin("14 Xft/DPI %d from the XSETTINGS manager at the start: the scale 1 is used" % dpi)
+        f.expected_err = "^vornal: Xft/DPI=%d .*Xft/DPI=%d ignored: the scale must be from 0.5 to 8$" % (dpi, dpi)
+        XSettings(f, dpi)
+        if not f.start_shown("xsettings-%d" % dpi):
+            return
+        f.report.check("the main window at scale 1", ref, tuple(f.desk.client(f.main)[2:]))
+        f.signal_end()
+    return case
+
+
+def case_xsettings_dpi_while_running(f):
+    """The manager's DPI changes under the running program: one it cannot
+    be drawn at is dropped, a usable one after it is followed."""
+    ref = size_at_scale_1(f)
+    if ref is None:
+        return
+    f.begin("14 Xft/DPI from the XSETTINGS manager changes while the program runs")
+    f.expected_err = "^vornal: Xft/DPI=10000 .*Xft/DPI=10000 ignored: the scale must be from 0.5 to 8$"
+    xsettings = XSettings(f, 96)
+    if not f.start_shown("xsettings-change"):
+        return
+    xsettings.set_dpi(10000)
+    time.sleep(0.5)  # time for a wrong resize to show
+    f.report.check("Xft/DPI 10000: the main window stays at scale 1", ref, tuple(f.desk.client(f.main)[2:]))
+    xsettings.set_dpi(192)
+    doubled = (ref[0] * 2, ref[1] * 2)
+    if wait_for(lambda: tuple(f.desk.client(f.main)[2:]) == doubled, 5):
+        f.report.log("ok: Xft/DPI 192 after it: the main window at scale 2")
+    else:
+        f.report.fail("Xft/DPI 192 after it: the main window at scale 2", doubled, tuple(f.desk.client(f.main)[2:]))
+    f.signal_end()
 
 
 def case_scale_kept(f):
@@ -1203,6 +1347,7 @@ ROWS = [
     ("link_failing_opener", NO_TRAY, case_link_failing_opener),
     ("link_double_click", NO_TRAY, case_link_double_click),
     ("descriptors_broken_pipe", NO_TRAY, case_broken_pipe),
+    ("descriptors_stderr_full_pipe", NO_TRAY, case_full_pipe),
     ("signals_sighup_ignored", NO_TRAY, ignored_at_start(signal.SIGHUP, signal.SIGINT)),
     ("signals_sigint_ignored", NO_TRAY, ignored_at_start(signal.SIGINT, signal.SIGHUP)),
     ("signals_handlers_first", NO_TRAY, case_handlers_first),
@@ -1210,13 +1355,22 @@ ROWS = [
     ("signals_early_term_%dms" % round(delay * 1000), NO_TRAY, early_sigterm(delay)) for delay in (0, 0.003, 0.01)
 ] + [
     ("hang_x_server_stopped", NO_TRAY, case_x_server_stopped),
+] + [
+    ("hang_x_server_stopped_" + moment, NO_TRAY, x_stopped_around_the_close(moment))
+    for moment in ("after_alt_f4", "in_the_fade_out", "after_the_fade_out")
+] + [
     ("hang_session_bus_stopped", NO_TRAY, bus_stopped_from_start(accessibility=False)),
     ("hang_accessibility_bus_stopped", NO_TRAY, bus_stopped_from_start(accessibility=True)),
     ("hang_tray_click_bus_stopped", FULL, case_tray_click_bus_stopped),
+    ("hang_session_bus_stopped_first_window", NO_TRAY, first_window_bus_mute("stopped")),
+    ("hang_session_bus_mute_socket_first_window", NO_TRAY, first_window_bus_mute("mute_socket")),
 ] + [
     ("scale_dropped_" + row, NO_TRAY, scale_dropped(*rest)) for row, *rest in SCALES_DROPPED
 ] + [
     ("scale_1_5_kept", NO_TRAY, case_scale_kept),
+    ("scale_dropped_xsettings_dpi_1000", NO_TRAY, xsettings_dpi_at_start(1000)),
+    ("scale_dropped_xsettings_dpi_10000", NO_TRAY, xsettings_dpi_at_start(10000)),
+    ("scale_xsettings_dpi_while_running", NO_TRAY, case_xsettings_dpi_while_running),
 ] + [
     ("no_display_" + row[0], BARE, no_display(*row)) for row in NO_DISPLAY
 ] + [

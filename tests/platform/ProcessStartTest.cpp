@@ -1,5 +1,6 @@
 // What the process start decides before Qt starts: the scale factors and the scale they give, the display to use and
 // Wayland's socket, the shortened values in its message, and closed standard streams reopened.
+#include "platform/process/BusProbe.h"
 #include "platform/process/ProcessStart.h"
 
 #include <QDir>
@@ -23,6 +24,12 @@ private slots:
     void scaleFactor();
     void effectiveScale_data();
     void effectiveScale();
+    void busSockets_data();
+    void busSockets();
+    void xsettingsDpi_data();
+    void xsettingsDpi();
+    void desktopDpiWhileRunning_data();
+    void desktopDpiWhileRunning();
     void chooseDisplay_data();
     void chooseDisplay();
     void waylandSocketPath_data();
@@ -69,7 +76,8 @@ void ProcessStartTest::scaleFactor()
 
 void ProcessStartTest::effectiveScale_data()
 {
-    // QT_SCALE_FACTOR, QT_SCREEN_SCALE_FACTORS, QT_FONT_DPI, Xft.dpi; then
+    // QT_SCALE_FACTOR, QT_SCREEN_SCALE_FACTORS, QT_FONT_DPI, Xft.dpi and, if
+    // given, the XSETTINGS manager's Xft/DPI; then
     // the variables dropped, whether Xft.dpi is overruled, and the start of
     // each line printed.
     QTest::addColumn<QStringList>("sources");
@@ -115,6 +123,14 @@ void ProcessStartTest::effectiveScale_data()
          {"QT_SCREEN_SCALE_FACTORS=4"});
     rows("product 16 with Xft.dpi", {"2", "", "", "768"}, {scale}, false, {"QT_SCALE_FACTOR=2"});
     rows("scale 8 and nothing else", {"8", "", "", ""}, none, false, none);
+    rows("Xft/DPI 1000", {"", "", "", "", "1000"}, none, true, {"Xft/DPI=1000"});
+    rows("Xft/DPI 10000", {"", "", "", "", "10000"}, none, true, {"Xft/DPI=10000"});
+    rows("Xft/DPI 192", {"", "", "", "", "192"}, none, false, none);
+    rows("Xft/DPI counts, not Xft.dpi", {"", "", "", "10000", "192"}, none, false, none);
+    rows("Xft/DPI 1000 beside a usable Xft.dpi", {"", "", "", "96", "1000"}, none, true, {"Xft/DPI=1000"});
+    rows("Xft/DPI 0: Qt takes 96, not Xft.dpi", {"", "", "", "10000", "0"}, none, false, none);
+    rows("QT_FONT_DPI stands in for Xft/DPI", {"", "", "96", "", "1000"}, none, false, none);
+    rows("product 16 with Xft/DPI", {"2", "", "", "", "768"}, {scale}, false, {"QT_SCALE_FACTOR=2"});
 }
 
 void ProcessStartTest::effectiveScale()
@@ -128,6 +144,7 @@ void ProcessStartTest::effectiveScale()
     s.screenScaleFactors = sources.at(1);
     s.fontDpi = sources.at(2);
     s.xftDpi = sources.at(3);
+    s.xsettingsDpi = sources.value(4);
     const ScaleRepair repair = repairScale(s);
     QCOMPARE(repair.unset, unset);
     QCOMPARE(repair.overrideXftDpi, overrideXftDpi);
@@ -138,6 +155,139 @@ void ProcessStartTest::effectiveScale()
         QVERIFY2(line.endsWith(lines.at(i) + QStringLiteral(" ignored: the scale must be from 0.5 to 8")),
                  qPrintable(line));
     }
+}
+
+namespace {
+
+// Settings as an XSETTINGS manager writes them: (type, name, value) in the
+// given byte order; an integer's value is a number, a string's its text.
+struct Setting {
+    int type;
+    QByteArray name;
+    QByteArray value;
+};
+
+QByteArray xsettings(bool bigEndian, const QList<Setting> &settings)
+{
+    QByteArray bytes;
+    const auto card = [&](quint32 value, int size) {
+        for (int i = 0; i < size; ++i) {
+            const int shift = 8 * (bigEndian ? size - 1 - i : i);
+            bytes.append(static_cast<char>((value >> shift) & 0xff));
+        }
+    };
+    const auto pad = [&] {
+        while (bytes.size() % 4 != 0)
+            bytes.append('\0');
+    };
+    bytes.append(static_cast<char>(bigEndian ? 1 : 0));
+    bytes.append(3, '\0');
+    card(7, 4);
+    card(static_cast<quint32>(settings.size()), 4);
+    for (const Setting &setting : settings) {
+        bytes.append(static_cast<char>(setting.type));
+        bytes.append('\0');
+        card(static_cast<quint32>(setting.name.size()), 2);
+        bytes.append(setting.name);
+        pad();
+        card(3, 4);
+        if (setting.type == 0) {
+            card(static_cast<quint32>(setting.value.toInt()), 4);
+        } else if (setting.type == 1) {
+            card(static_cast<quint32>(setting.value.size()), 4);
+            bytes.append(setting.value);
+            pad();
+        } else {
+            for (const quint32 channel : {0xffffU, 0U, 0U, 0xffffU})
+                card(channel, 2);
+        }
+    }
+    return bytes;
+}
+
+} // namespace
+
+void ProcessStartTest::busSockets_data()
+{
+    QTest::addColumn<QByteArray>("address");
+    QTest::addColumn<QList<QByteArray>>("sockets");
+    const QByteArray abstract = QByteArray(1, '\0') + "/tmp/dbus-abc";
+    QTest::newRow("path") << QByteArray("unix:path=/run/user/1000/bus") << QList<QByteArray>{"/run/user/1000/bus"};
+    QTest::newRow("abstract with a guid") << QByteArray("unix:abstract=/tmp/dbus-abc,guid=0123")
+                                          << QList<QByteArray>{abstract};
+    QTest::newRow("escaped") << QByteArray("unix:path=/tmp/a%20b") << QList<QByteArray>{"/tmp/a b"};
+    QTest::newRow("tcp first, then a path") << QByteArray("tcp:host=localhost,port=1;unix:path=/b")
+                                            << QList<QByteArray>{"/b"};
+    QTest::newRow("autolaunch") << QByteArray("autolaunch:") << QList<QByteArray>{};
+    QTest::newRow("empty") << QByteArray() << QList<QByteArray>{};
+}
+
+void ProcessStartTest::busSockets()
+{
+    QFETCH(QByteArray, address);
+    QFETCH(QList<QByteArray>, sockets);
+    QCOMPARE(unixSocketsOf(address), sockets);
+}
+
+void ProcessStartTest::xsettingsDpi_data()
+{
+    QTest::addColumn<QByteArray>("settings");
+    QTest::addColumn<int>("dpi"); // -1000: none
+    const Setting theme{1, "Net/ThemeName", "Adwaita"};
+    const Setting colour{2, "Gtk/Colour", {}};
+    const Setting dpi1000{0, "Xft/DPI", QByteArray::number(1000 * 1024)};
+    QTest::newRow("none") << xsettings(false, {theme}) << -1000;
+    QTest::newRow("1000, little-endian") << xsettings(false, {dpi1000}) << 1000;
+    QTest::newRow("1000, big-endian, after a string and a colour") << xsettings(true, {theme, colour, dpi1000})
+                                                                 << 1000;
+    QTest::newRow("144.5 rounded down") << xsettings(false, {{0, "Xft/DPI", QByteArray::number(147968)}}) << 144;
+    QTest::newRow("-1: Qt's 0") << xsettings(false, {{0, "Xft/DPI", "-1"}}) << 0;
+    QTest::newRow("the last of two") << xsettings(false, {{0, "Xft/DPI", "98304"}, dpi1000}) << 1000;
+    QTest::newRow("a longer name") << xsettings(false, {{0, "Xft/DPIx", "98304"}}) << -1000;
+    QTest::newRow("cut short") << xsettings(false, {theme, dpi1000}).chopped(4) << -1000;
+    QTest::newRow("empty") << QByteArray() << -1000;
+}
+
+void ProcessStartTest::xsettingsDpi()
+{
+    QFETCH(QByteArray, settings);
+    QFETCH(int, dpi);
+    QCOMPARE(xsettingsDpiOf(settings).value_or(-1000), dpi);
+}
+
+void ProcessStartTest::desktopDpiWhileRunning_data()
+{
+    // QT_SCALE_FACTOR, QT_SCREEN_SCALE_FACTORS as the start left them, the
+    // new Xft/DPI, and whether it is refused.
+    QTest::addColumn<QString>("scale");
+    QTest::addColumn<QString>("screens");
+    QTest::addColumn<QString>("dpi");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("192") << "" << "" << "192" << false;
+    QTest::newRow("10000") << "" << "" << "10000" << true;
+    QTest::newRow("1") << "" << "" << "1" << true;
+    QTest::newRow("0: Qt takes 96") << "" << "" << "0" << false;
+    QTest::newRow("768 alone") << "" << "" << "768" << false;
+    QTest::newRow("384 with scale 4: 16") << "4" << "" << "384" << true;
+    QTest::newRow("48 with screens 0.5: 0.25") << "" << "0.5" << "48" << true;
+    QTest::newRow("96 with scale 4") << "4" << "" << "96" << false;
+}
+
+void ProcessStartTest::desktopDpiWhileRunning()
+{
+    QFETCH(QString, scale);
+    QFETCH(QString, screens);
+    QFETCH(QString, dpi);
+    QFETCH(bool, refused);
+    ScaleSources now;
+    now.scaleFactor = scale;
+    now.screenScaleFactors = screens;
+    now.xsettingsDpi = dpi;
+    const std::optional<QString> line = refusedDesktopDpi(now);
+    QCOMPARE(line.has_value(), refused);
+    if (line)
+        QVERIFY2(line->endsWith(QStringLiteral("Xft/DPI=%1 ignored: the scale must be from 0.5 to 8").arg(dpi)),
+                 qPrintable(*line));
 }
 
 namespace {

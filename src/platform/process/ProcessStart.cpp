@@ -1,6 +1,8 @@
 // What main() checks and mends before Qt starts: descriptors, the scale factor, whether there is a desktop.
 #include "platform/process/ProcessStart.h"
 
+#include "platform/process/ErrorOutput.h"
+
 #include <QDir>
 #include <QFile>
 #include <QLibraryInfo>
@@ -9,7 +11,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -32,8 +33,7 @@ namespace {
 
 void printLine(const QString &line)
 {
-    std::fprintf(stderr, "%s\n", line.toUtf8().constData());
-    std::fflush(stderr);
+    writeErrorLine(line.toUtf8());
 }
 
 // A value from the environment as it may be shown in a message: one line,
@@ -224,39 +224,85 @@ QString droppedLine(const QString &name, const QString &value)
         .arg(name, v);
 }
 
-std::optional<QString> readXftDpi(const QString &display)
+#ifdef VORNAL_HAVE_XCB
+// The atom of name when some client has made it, else XCB_NONE.
+xcb_intern_atom_cookie_t askAtom(xcb_connection_t *connection, std::string_view name)
 {
+    return xcb_intern_atom(connection, 1, static_cast<uint16_t>(name.size()), name.data());
+}
+
+xcb_atom_t atomOf(xcb_connection_t *connection, xcb_intern_atom_cookie_t cookie)
+{
+    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(connection, cookie, nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : XCB_NONE;
+    std::free(reply);
+    return atom;
+}
+
+QByteArray propertyBytes(xcb_connection_t *connection, xcb_get_property_cookie_t cookie)
+{
+    QByteArray bytes;
+    if (xcb_get_property_reply_t *reply = xcb_get_property_reply(connection, cookie, nullptr)) {
+        bytes = QByteArray(static_cast<const char *>(xcb_get_property_value(reply)),
+                           xcb_get_property_value_length(reply));
+        std::free(reply);
+    }
+    return bytes;
+}
+#endif
+
+// The two DPIs the X server's desktop may set, as Qt reads them.
+struct DesktopDpi {
+    QString xftDpi;       // Xft.dpi in the resources
+    QString xsettingsDpi; // Xft/DPI of the XSETTINGS manager
+};
+
+DesktopDpi readDesktopDpi(const QString &display)
+{
+    DesktopDpi found;
 #ifdef VORNAL_HAVE_XCB
     int screenNumber = 0;
     xcb_connection_t *connection = takeConnection(display, &screenNumber);
-    std::optional<QString> found;
     if (xcb_connection_has_error(connection) == 0) {
         xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
         for (int i = 0; i < screenNumber && screens.rem > 0; ++i)
             xcb_screen_next(&screens);
         if (screens.rem > 0) {
+            // All asked at once: one round trip where no XSETTINGS manager
+            // ever ran (its atoms do not exist), three where one runs.
+            const QByteArray selection = "_XSETTINGS_S" + QByteArray::number(screenNumber);
+            const xcb_intern_atom_cookie_t selectionCookie = askAtom(connection, selection.constData());
+            const xcb_intern_atom_cookie_t settingsCookie = askAtom(connection, "_XSETTINGS_SETTINGS");
             // The whole database, as Qt reads it; a few kilobytes in practice.
             constexpr uint32_t kLongestWords = 1 << 20;
-            const xcb_get_property_cookie_t cookie = xcb_get_property(
+            const xcb_get_property_cookie_t resourcesCookie = xcb_get_property(
                 connection, 0, screens.data->root, XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING, 0, kLongestWords);
-            if (xcb_get_property_reply_t *reply = xcb_get_property_reply(connection, cookie, nullptr)) {
-                const QByteArray resources(static_cast<const char *>(xcb_get_property_value(reply)),
-                                           xcb_get_property_value_length(reply));
-                std::free(reply);
-                for (const QByteArray &line : resources.split('\n')) {
-                    // Qt takes the last one, written the way xrdb writes it.
-                    if (line.startsWith("Xft.dpi:\t"))
-                        found = QString::fromLatin1(line.mid(9));
+            const xcb_atom_t selectionAtom = atomOf(connection, selectionCookie);
+            const xcb_atom_t settingsAtom = atomOf(connection, settingsCookie);
+            for (const QByteArray &line : propertyBytes(connection, resourcesCookie).split('\n')) {
+                // Qt takes the last one, written the way xrdb writes it.
+                if (line.startsWith("Xft.dpi:\t"))
+                    found.xftDpi = QString::fromLatin1(line.mid(9));
+            }
+            if (selectionAtom != XCB_NONE && settingsAtom != XCB_NONE) {
+                xcb_get_selection_owner_reply_t *owner = xcb_get_selection_owner_reply(
+                    connection, xcb_get_selection_owner(connection, selectionAtom), nullptr);
+                if (owner && owner->owner != XCB_NONE) {
+                    const QByteArray settings = propertyBytes(
+                        connection, xcb_get_property(connection, 0, owner->owner, settingsAtom,
+                                                     XCB_GET_PROPERTY_TYPE_ANY, 0, kLongestWords));
+                    if (const std::optional<int> dpi = xsettingsDpiOf(settings))
+                        found.xsettingsDpi = QString::number(*dpi);
                 }
+                std::free(owner);
             }
         }
     }
     xcb_disconnect(connection);
-    return found;
 #else
     Q_UNUSED(display);
-    return std::nullopt;
 #endif
+    return found;
 }
 
 } // namespace
@@ -281,6 +327,73 @@ void shareOneHeap()
     ::mallopt(M_ARENA_MAX, 1);
 }
 
+std::optional<int> xsettingsDpiOf(QByteArrayView settings)
+{
+    // The XSETTINGS layout: byte order, 3 unused, serial, count; then per
+    // setting its type, 1 unused, the name's length and the name padded to
+    // 4, the serial of its last change, and the value: an integer, a
+    // string (length, bytes padded to 4) or a colour (four 16-bit values).
+    const auto *data = reinterpret_cast<const unsigned char *>(settings.data()); // NOLINT: bytes read as such
+    const auto size = static_cast<size_t>(settings.size());
+    if (size < 12)
+        return std::nullopt;
+    const bool bigEndian = data[0] == 1;
+    const auto card = [&](size_t at, int bytes) {
+        uint32_t value = 0;
+        for (int i = 0; i < bytes; ++i) {
+            const uint32_t byte = data[at + static_cast<size_t>(bigEndian ? i : bytes - 1 - i)];
+            value = (value << 8) | byte;
+        }
+        return value;
+    };
+    const auto padded = [](size_t length) { return (length + 3) & ~size_t{3}; };
+    const uint32_t count = card(8, 4);
+    std::optional<int> dpi;
+    size_t at = 12;
+    for (uint32_t i = 0; i < count && at + 4 <= size; ++i) {
+        const unsigned type = data[at];
+        const size_t nameLength = card(at + 2, 2);
+        const size_t nameAt = at + 4;
+        at = nameAt + padded(nameLength) + 4;
+        if (at > size)
+            break;
+        const std::string_view name(reinterpret_cast<const char *>(data + nameAt), nameLength); // NOLINT
+        if (type == 0) {
+            if (at + 4 > size)
+                break;
+            if (name == "Xft/DPI")
+                // Qt's own arithmetic: whole DPI, rounded towards zero.
+                dpi = static_cast<int>(static_cast<int32_t>(card(at, 4))) / 1024;
+            at += 4;
+        } else if (type == 1) {
+            if (at + 4 > size)
+                break;
+            at += 4 + padded(card(at, 4));
+        } else if (type == 2) {
+            at += 8;
+        } else {
+            break;
+        }
+    }
+    return dpi;
+}
+
+std::optional<QString> refusedDesktopDpi(const ScaleSources &now)
+{
+    bool ignored = false;
+    std::optional<double> factor = dpiFactorOf(now.xsettingsDpi, &ignored);
+    if (factor) {
+        // The others as the start left them: each usable, or unset.
+        const double scale = scaleFactorOf(now.scaleFactor).value_or(1.0);
+        const auto screens = screenFactorsOf(now.screenScaleFactors).value_or(std::pair{1.0, 1.0});
+        if (!(scale * screens.first * *factor >= kSmallestScale && scale * screens.second * *factor <= kLargestScale))
+            factor.reset();
+    }
+    if (factor)
+        return std::nullopt;
+    return droppedLine(QString::fromLatin1(kXSettingsDpi), now.xsettingsDpi);
+}
+
 bool isUsableScaleFactor(const QString &value)
 {
     return scaleFactorOf(value).has_value();
@@ -292,8 +405,11 @@ ScaleSources ScaleSources::fromProcess(const QString &xDisplay)
     sources.scaleFactor = qEnvironmentVariable("QT_SCALE_FACTOR");
     sources.screenScaleFactors = qEnvironmentVariable("QT_SCREEN_SCALE_FACTORS");
     sources.fontDpi = qEnvironmentVariable("QT_FONT_DPI");
-    if (!xDisplay.isEmpty())
-        sources.xftDpi = readXftDpi(xDisplay).value_or(QString());
+    if (!xDisplay.isEmpty()) {
+        DesktopDpi dpi = readDesktopDpi(xDisplay);
+        sources.xftDpi = std::move(dpi.xftDpi);
+        sources.xsettingsDpi = std::move(dpi.xsettingsDpi);
+    }
     return sources;
 }
 
@@ -318,6 +434,15 @@ std::pair<double, QString> usableDpi(const ScaleSources &sources, ScaleRepair &r
         } else if (!ignored) {
             return {*factor, QStringLiteral("QT_FONT_DPI")};
         }
+    }
+    if (!sources.xsettingsDpi.isEmpty()) {
+        bool ignored = false;
+        if (const std::optional<double> factor = dpiFactorOf(sources.xsettingsDpi, &ignored); !factor)
+            overruleDpi(repair, QString::fromLatin1(kXSettingsDpi), sources.xsettingsDpi);
+        else if (!ignored)
+            return {*factor, QString::fromLatin1(kXSettingsDpi)};
+        // Qt takes the manager's setting over Xft.dpi even when it names no DPI.
+        return {1.0, QString()};
     }
     if (!sources.xftDpi.isEmpty()) {
         bool ignored = false;
@@ -371,8 +496,12 @@ ScaleRepair repairScale(const ScaleSources &sources)
         drop("QT_SCREEN_SCALE_FACTORS", sources.screenScaleFactors);
         screens = {1.0, 1.0};
     }
-    if (!usable() && !dpiName.isEmpty())
-        overruleDpi(repair, dpiName, dpiName == QLatin1String("Xft.dpi") ? sources.xftDpi : sources.fontDpi);
+    if (!usable() && !dpiName.isEmpty()) {
+        const QString &value = dpiName == QLatin1String("Xft.dpi")          ? sources.xftDpi
+                               : dpiName == QLatin1String(kXSettingsDpi) ? sources.xsettingsDpi
+                                                                          : sources.fontDpi;
+        overruleDpi(repair, dpiName, value);
+    }
     return repair;
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 // What main() checks and mends before Qt starts: the standard descriptors,
 // the scale factor from the environment, and whether there is any desktop to
@@ -46,6 +48,9 @@ struct ScaleSources {
     QString screenScaleFactors; // QT_SCREEN_SCALE_FACTORS: "2;1.5" or "HDMI-1=2;DP-1=1"
     QString fontDpi;            // QT_FONT_DPI, the logical DPI; Xft.dpi does not count then
     QString xftDpi;             // Xft.dpi in the X server's resources, on X11
+    // Xft/DPI of the desktop's XSETTINGS manager, as the DPI Qt makes of it
+    // (the setting / 1024); where it is set Xft.dpi does not count.
+    QString xsettingsDpi;
 
     // xDisplay: the X display Qt will use, or empty when it will use none.
     static ScaleSources fromProcess(const QString &xDisplay);
@@ -55,7 +60,7 @@ struct ScaleSources {
 // the three) lies from 0.5 to 8.
 struct ScaleRepair {
     QStringList unset;           // variables to drop
-    bool overrideXftDpi = false; // Xft.dpi cannot be dropped: QT_FONT_DPI=96 overrules it
+    bool overrideXftDpi = false; // the X server's DPI cannot be dropped: QT_FONT_DPI=96 overrules it
     QStringList lines;           // one for each, for stderr
 };
 
@@ -64,6 +69,18 @@ struct ScaleRepair {
 // and the DPI, which describes the screen itself, last. A blank variable is
 // dropped without a word, as nothing was asked for.
 ScaleRepair repairScale(const ScaleSources &sources);
+
+// The XSETTINGS setting that carries the DPI.
+inline constexpr char kXSettingsDpi[] = "Xft/DPI";
+
+// The DPI an XSETTINGS manager's settings (the _XSETTINGS_SETTINGS
+// property's bytes) give, as Qt reads it; nullopt where they have none.
+std::optional<int> xsettingsDpiOf(QByteArrayView settings);
+
+// While the program runs: the line to print when the windows cannot be
+// drawn at a new XSETTINGS DPI (now.xsettingsDpi) with the other sources as
+// they are now, which the start has left usable; nullopt when they can.
+std::optional<QString> refusedDesktopDpi(const ScaleSources &now);
 
 // Applies repairScale() to this process before Qt reads the environment.
 void dropUnusableScale(const QString &xDisplay);

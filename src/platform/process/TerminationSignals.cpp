@@ -139,8 +139,9 @@ bool terminationSignalReceived()
     return g_received != 0;
 }
 
-TerminationSignals::TerminationSignals(QObject *parent)
+TerminationSignals::TerminationSignals(Answer answer, QObject *parent)
     : QObject(parent)
+    , m_answer(answer)
 {
     catchTerminationSignals();
     if (g_pipe[1] == -1)
@@ -160,7 +161,7 @@ void TerminationSignals::takeUpRequests()
     for (;;) {
         while (::read(g_pipe[1], &byte, 1) == 1)
             emit terminationRequested(byte);
-        if (m_depth > 1)
+        if (m_depth > 1 || m_answer == Answer::ProgramEnds)
             break;
         closeRequests();
         // One that came after the last read but before the closing.

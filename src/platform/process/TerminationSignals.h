@@ -12,8 +12,7 @@ namespace vornal::platform {
 // stays ignored. The handlers stay until the process ends, so a burst of
 // requests while the program is already ending is answered once.
 //
-// The loop must answer a request (the slots connected to
-// terminationRequested must have returned) within 3 s, and a further
+// The loop must answer a request (see TerminationSignals::Answer) within 3 s, and a further
 // request that comes a second or more after the first while it is still
 // unanswered ends the program at once: in both cases with the signal's
 // default action, as if nothing had been caught, so a program whose loop
@@ -31,7 +30,18 @@ bool terminationSignalReceived();
 class TerminationSignals : public QObject {
     Q_OBJECT
 public:
-    explicit TerminationSignals(QObject *parent = nullptr);
+    // What answers a request, and so lifts its deadline.
+    enum class Answer {
+        // The connected slots have returned: the program may go on.
+        SlotsReturn,
+        // Only the end of the process: the deadline holds through whatever
+        // follows the slots (a close already under way, the end of the event
+        // loop, the teardown), so a window system or bus that stops answering
+        // at any point still cannot keep the program alive.
+        ProgramEnds,
+    };
+
+    explicit TerminationSignals(Answer answer = Answer::SlotsReturn, QObject *parent = nullptr);
     ~TerminationSignals() override;
 
 signals:
@@ -41,6 +51,7 @@ private:
     void takeUpRequests();
 
     QSocketNotifier *m_notifier = nullptr;
+    Answer m_answer;
     int m_depth = 0;
 };
 
