@@ -18,7 +18,9 @@ import sys
 import tempfile
 import time
 
+from Xlib import X
 from Xlib import display as xdisplay
+from Xlib.ext import xtest
 
 from .waiting import wait_for
 
@@ -175,6 +177,21 @@ class PrivateDesktop:
         finally:
             d.close()
 
+    def _use_fake_keyboard(self):
+        """Sends the server's first key through XTEST, before any client runs.
+        The first fake key switches the server to the XTEST keyboard, which
+        tells every client of a new keyboard mapping; a window manager then
+        drops its key bindings and grabs them again, and a key a test sends
+        in between (the F4 of Alt+F4) goes to the focused window instead."""
+        d = xdisplay.Display(self.display)
+        try:
+            shift = d.keysym_to_keycode(0xffe1)  # Shift_L
+            xtest.fake_input(d, X.KeyPress, shift)
+            xtest.fake_input(d, X.KeyRelease, shift)
+            d.sync()
+        finally:
+            d.close()
+
     def _wm_up(self):
         d = xdisplay.Display(self.display)
         try:
@@ -226,6 +243,7 @@ class PrivateDesktop:
                 os.makedirs(os.path.dirname(os.path.join(self.dir, name)), exist_ok=True)
                 with open(os.path.join(self.dir, name), "w") as f:
                     f.write(text)
+            self._use_fake_keyboard()
             if self.wm in WANTS_BUS or self.tray in WANTS_BUS:
                 self.bus = SessionBus(export=False).__enter__()
             if self.wm:

@@ -286,6 +286,23 @@ class Desktop:
         except Exception:
             return False
 
+    def mapping_changes(self, send):
+        """How many keyboard or modifier mapping changes the X server announces
+        while send() sends input: each makes a window manager drop its key
+        bindings and grab them again, and a key that comes meanwhile goes past
+        it. Every client hears of them, asked or not."""
+        d = display.Display()
+        try:
+            d.sync()
+            send()
+            d.sync()  # the announcements were queued before this round trip came back
+            changes = 0
+            while d.pending_events():
+                changes += d.next_event().type == X.MappingNotify
+            return changes
+        finally:
+            d.close()
+
     def front(self, win):
         """Brings a window to the front and waits until the window manager says so."""
         xdotool("windowactivate", win.id)

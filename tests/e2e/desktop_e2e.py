@@ -561,7 +561,8 @@ def close_path(p, report, case):
         return
     if not prepare(p, report):
         return
-    close(p)
+    # A window manager that rebinds its keys as the close keys come misses them.
+    report.check("no keyboard mapping change while the close is sent", 0, p.desk.mapping_changes(lambda: close(p)))
     if stays_hidden:
         came_back = p.shown_again_until_exit(p.main, EXIT_WITHIN)
         report.check("the main window is not shown again on the way out", False, came_back)

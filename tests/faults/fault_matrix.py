@@ -423,7 +423,7 @@ def minimised_in_fade_in(tray):
 
 
 
-def minimised_before_map_seen(f, what, ask_for_map, settle=0.5):
+def minimised_before_map_seen(f, what, ask_for_map, settle=0.5, held_by_wm=False):
     """The window manager maps the main window and the player minimises it
     before the program has read the map. Held up that long on a loaded
     machine, the program used to ask for the front then, which the window
@@ -431,7 +431,13 @@ def minimised_before_map_seen(f, what, ask_for_map, settle=0.5):
     window manager is held while the program asks for the map (ask_for_map,
     true once it has set that going; the request follows within settle
     seconds), the program while the window manager maps the window and
-    iconifies it."""
+    iconifies it.
+
+    held_by_wm: the minimise waits at the window manager instead, held again
+    once it has mapped the window and given it the focus, while the program
+    reads the map; the window manager carries it out only after the program
+    has looked at the window and found it shown, so whatever the program
+    asked for then comes after the minimise."""
     wm = next(p for p in f.session.procs if p.args[0] == "openbox")
     with Stopped(wm.pid):
         if not ask_for_map():
@@ -444,37 +450,52 @@ def minimised_before_map_seen(f, what, ask_for_map, settle=0.5):
         f.report.fail(what + ": the window manager maps the main window", "IsViewable", f.state_of(main))
         f.game.signal(signal.SIGCONT)
         return
-    minimise(f)
-    wait_for(lambda: f.desk.wm_state(main) == 3, 3)
-    f.game.signal(signal.SIGCONT)
-    f.expect_iconified_not_hidden(what + ": minimised before the program saw the map")
+    if held_by_wm:
+        f.report.check(what + ": the window manager gives the window the focus with its map", True,
+                       bool(wait_for(lambda: f.desk.has_input_focus(main), 3)))
+        with Stopped(wm.pid):
+            minimise(f)
+            f.game.signal(signal.SIGCONT)
+            time.sleep(settle)  # time to read the map and ask for whatever the program asks
+            f.report.check(what + ": still shown while the minimise waits", True, f.desk.viewable(main))
+        f.expect_iconified_not_hidden(what + ": minimised as the program read the map")
+    else:
+        minimise(f)
+        wait_for(lambda: f.desk.wm_state(main) == 3, 3)
+        f.game.signal(signal.SIGCONT)
+        f.expect_iconified_not_hidden(what + ": minimised before the program saw the map")
     activate(f)
     f.expect_back("activated again", main)
     f.signal_end()
 
 
-def case_minimised_before_first_map_seen(f):
-    f.begin("8c minimise before the program has seen its window mapped")
+def minimised_around_first_map(row, held_by_wm):
+    def case(f):
+        f.begin(row)
 
-    def start():
-        f.start("minimise-before-map")
-        return f.find_main()
-    minimised_before_map_seen(f, "the first map", start)
+        def start():
+            f.start("minimise-held-by-wm" if held_by_wm else "minimise-before-map")
+            return f.find_main()
+        minimised_before_map_seen(f, "the first map", start, held_by_wm=held_by_wm)
+    return case
 
 
-def case_minimised_before_return_seen(f):
-    f.begin("8d minimise before the program has seen its window back from the tray")
-    icon = hidden_in_tray(f, "minimise-before-return")
-    if not icon:
-        return
+def minimised_around_return(row, held_by_wm):
+    def case(f):
+        f.begin(row)
+        icon = hidden_in_tray(f, "minimise-held-by-wm-on-return" if held_by_wm else "minimise-before-return")
+        if not icon:
+            return
 
-    def destroy_icon():
-        # The game comes back on screen once it sees its icon gone: it looks
-        # every 500 ms.
-        icon[0].destroy()
-        f.desk.d.sync()
-        return True
-    minimised_before_map_seen(f, "back from the tray", destroy_icon, settle=1.5)
+        def destroy_icon():
+            # The game comes back on screen once it sees its icon gone: it looks
+            # every 500 ms.
+            icon[0].destroy()
+            f.desk.d.sync()
+            return True
+        minimised_before_map_seen(f, "back from the tray", destroy_icon, settle=1.5, held_by_wm=held_by_wm)
+    return case
+
 
 # A tray host that comes and goes under a running program: each step
 # begins with the ones before it and leaves the program running.
@@ -1322,14 +1343,23 @@ ROWS = [
     ("no_compositor", WM_ONLY, case_no_compositor),
     ("tray_none_minimise", NO_TRAY, case_no_tray_host),
     ("tray_none_minimise_in_fade_in", NO_TRAY, minimised_in_fade_in(tray=False)),
-    ("tray_none_minimise_before_map_seen", NO_TRAY, case_minimised_before_first_map_seen),
+    ("tray_none_minimise_before_map_seen", NO_TRAY,
+     minimised_around_first_map("8c minimise before the program has seen its window mapped", held_by_wm=False)),
+    ("tray_none_minimise_held_by_wm", NO_TRAY,
+     minimised_around_first_map("8e minimise carried out after the program has seen its window mapped",
+                                held_by_wm=True)),
     ("tray_host_appears", NO_TRAY, ended(tray_host_appears)),
     ("tray_host_vanishes", NO_TRAY, ended(tray_host_vanishes)),
     ("tray_host_returns", NO_TRAY, ended(tray_host_returns)),
     ("tray_minimise_in_fade_in", FULL, minimised_in_fade_in(tray=True)),
     ("tray_sigterm_while_hidden", FULL, case_sigterm_in_tray),
     ("tray_icon_destroyed", FULL, case_tray_icon_destroyed),
-    ("tray_icon_destroyed_minimise_before_map_seen", FULL, case_minimised_before_return_seen),
+    ("tray_icon_destroyed_minimise_before_map_seen", FULL,
+     minimised_around_return("8d minimise before the program has seen its window back from the tray",
+                             held_by_wm=False)),
+    ("tray_icon_destroyed_minimise_held_by_wm", FULL,
+     minimised_around_return("8f minimise carried out after the program has seen its window back from the tray",
+                             held_by_wm=True)),
     ("tray_sni_bus_killed", WM_ONLY, case_tray_bus_killed),
 ] + [
     ("closing_" + label, NO_TRAY, closing(label.replace("_", "-"), *rest)) for label, *rest in CLOSES

@@ -102,12 +102,12 @@ bool iconifiedOnServer(const QWidget *window)
 }
 #endif
 
-// A window asks for the front once it is on the screen, not before. Qt keeps
-// a request made before the map (a first show, or one back from the tray)
-// until it reads the map back; on a loaded machine the player may have
-// minimised the window by then, and the window manager would answer the
-// late request by restoring it. So the request waits for the window to be
-// exposed and is dropped if the window is minimised by then.
+// A window that asks for the front (see present()) asks once it is on the
+// screen, not before. Qt keeps a request made before the map until it reads
+// the map back; on a loaded machine the player may have minimised the
+// window by then, and the window manager would answer the late request by
+// restoring it. So the request waits for the window to be exposed and is
+// dropped if the window is minimised by then.
 class ActivationOnMap : public QObject {
 public:
     static constexpr const char *kName = "ActivationOnMap";
@@ -157,6 +157,55 @@ private:
     }
 
     QPointer<QWidget> m_window;
+    QPointer<QWindow> m_handle;
+};
+
+// A window that maps anew while no window of ours is active (the main
+// window's first show, or its return from the tray) gets the focus from the
+// window manager with its map, by the window manager's rules, and asks for
+// nothing after it. A request once it is on the screen would reach the
+// window manager after a minimise the player made as it appeared, if the
+// window manager had yet to carry that out when the program looked, and the
+// window manager would answer it by restoring the window. Marked from the
+// show until the window is exposed, so that a present() right after
+// bringBack() knows the map is its own. A window shown from one of ours
+// still asks: the window that has the focus may keep it.
+class MapUnderWay : public QObject {
+public:
+    static constexpr const char *kName = "MapUnderWay";
+
+    static void mark(QWidget *window)
+    {
+        QWindow *handle = window->windowHandle();
+        if (handle && !handle->isExposed() && !of(window))
+            new MapUnderWay(window, handle);
+    }
+
+    static bool of(const QWidget *window)
+    {
+        return window->findChild<QObject *>(QLatin1String(kName), Qt::FindDirectChildrenOnly) != nullptr;
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Expose && m_handle && m_handle->isExposed()) {
+            m_handle->removeEventFilter(this);
+            setObjectName(QString());
+            deleteLater();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    MapUnderWay(QWidget *window, QWindow *handle)
+        : QObject(window)
+        , m_handle(handle)
+    {
+        setObjectName(QLatin1String(kName));
+        handle->installEventFilter(this);
+    }
+
     QPointer<QWindow> m_handle;
 };
 
@@ -273,13 +322,18 @@ void present(QWidget *window)
     }
     if (window->isMinimized())
         window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
-    // A window that maps now gets the focus with its map; one already
-    // mapped asks for it, and may have to ask again.
+    // A window that maps now while none of ours is active gets the focus
+    // with its map (MapUnderWay); any other asks for it, and one already
+    // mapped may have to ask again.
     const bool mapped = window->isVisible();
+    const bool focusLeftToWindowManager = (!mapped || MapUnderWay::of(window)) && !QApplication::activeWindow();
     placeBeforeShowing(window);
     toCurrentDesktop(window);
     window->show();
-    ActivationOnMap::request(window);
+    if (focusLeftToWindowManager)
+        MapUnderWay::mark(window);
+    else
+        ActivationOnMap::request(window);
     keepActivationInStep(window);
     if (mapped && canRaiseWindows() &&
         !window->findChild<QObject *>(QLatin1String(ActivationKeeper::kName), Qt::FindDirectChildrenOnly))
@@ -290,9 +344,12 @@ void bringBack(QWidget *window)
 {
     if (!window)
         return;
+    const bool mapsAnew = !window->isVisible();
     placeBeforeShowing(window);
     toCurrentDesktop(window);
     window->show();
+    if (mapsAnew)
+        MapUnderWay::mark(window);
 }
 
 #ifdef VORNAL_HAVE_XCB
