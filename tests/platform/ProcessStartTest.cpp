@@ -1,7 +1,7 @@
 // What the process start decides before Qt starts: the scale factors and the scale they give, the display to use and
 // Wayland's socket, the shortened values in its message, and closed standard streams reopened.
-#include "platform/process/BusProbe.h"
 #include "platform/process/ProcessStart.h"
+#include "platform/process/BusProbe.h"
 
 #include <QDir>
 #include <QFile>
@@ -213,11 +213,11 @@ void ProcessStartTest::busSockets_data()
     QTest::addColumn<QList<QByteArray>>("sockets");
     const QByteArray abstract = QByteArray(1, '\0') + "/tmp/dbus-abc";
     QTest::newRow("path") << QByteArray("unix:path=/run/user/1000/bus") << QList<QByteArray>{"/run/user/1000/bus"};
-    QTest::newRow("abstract with a guid") << QByteArray("unix:abstract=/tmp/dbus-abc,guid=0123")
-                                          << QList<QByteArray>{abstract};
+    QTest::newRow("abstract with a guid")
+        << QByteArray("unix:abstract=/tmp/dbus-abc,guid=0123") << QList<QByteArray>{abstract};
     QTest::newRow("escaped") << QByteArray("unix:path=/tmp/a%20b") << QList<QByteArray>{"/tmp/a b"};
-    QTest::newRow("tcp first, then a path") << QByteArray("tcp:host=localhost,port=1;unix:path=/b")
-                                            << QList<QByteArray>{"/b"};
+    QTest::newRow("tcp first, then a path")
+        << QByteArray("tcp:host=localhost,port=1;unix:path=/b") << QList<QByteArray>{"/b"};
     QTest::newRow("autolaunch") << QByteArray("autolaunch:") << QList<QByteArray>{};
     QTest::newRow("empty") << QByteArray() << QList<QByteArray>{};
 }
@@ -238,8 +238,7 @@ void ProcessStartTest::xsettingsDpi_data()
     const Setting dpi1000{0, "Xft/DPI", QByteArray::number(1000 * 1024)};
     QTest::newRow("none") << xsettings(false, {theme}) << -1000;
     QTest::newRow("1000, little-endian") << xsettings(false, {dpi1000}) << 1000;
-    QTest::newRow("1000, big-endian, after a string and a colour") << xsettings(true, {theme, colour, dpi1000})
-                                                                 << 1000;
+    QTest::newRow("1000, big-endian, after a string and a colour") << xsettings(true, {theme, colour, dpi1000}) << 1000;
     QTest::newRow("144.5 rounded down") << xsettings(false, {{0, "Xft/DPI", QByteArray::number(147968)}}) << 144;
     QTest::newRow("-1: Qt's 0") << xsettings(false, {{0, "Xft/DPI", "-1"}}) << 0;
     QTest::newRow("the last of two") << xsettings(false, {{0, "Xft/DPI", "98304"}, dpi1000}) << 1000;
@@ -263,14 +262,30 @@ void ProcessStartTest::desktopDpiWhileRunning_data()
     QTest::addColumn<QString>("screens");
     QTest::addColumn<QString>("dpi");
     QTest::addColumn<bool>("refused");
-    QTest::newRow("192") << "" << "" << "192" << false;
-    QTest::newRow("10000") << "" << "" << "10000" << true;
-    QTest::newRow("1") << "" << "" << "1" << true;
-    QTest::newRow("0: Qt takes 96") << "" << "" << "0" << false;
-    QTest::newRow("768 alone") << "" << "" << "768" << false;
-    QTest::newRow("384 with scale 4: 16") << "4" << "" << "384" << true;
-    QTest::newRow("48 with screens 0.5: 0.25") << "" << "0.5" << "48" << true;
-    QTest::newRow("96 with scale 4") << "4" << "" << "96" << false;
+    QTest::newRow("192") << ""
+                         << ""
+                         << "192" << false;
+    QTest::newRow("10000") << ""
+                           << ""
+                           << "10000" << true;
+    QTest::newRow("1") << ""
+                       << ""
+                       << "1" << true;
+    QTest::newRow("0: Qt takes 96") << ""
+                                    << ""
+                                    << "0" << false;
+    QTest::newRow("768 alone") << ""
+                               << ""
+                               << "768" << false;
+    QTest::newRow("384 with scale 4: 16") << "4"
+                                          << ""
+                                          << "384" << true;
+    QTest::newRow("48 with screens 0.5: 0.25") << ""
+                                               << "0.5"
+                                               << "48" << true;
+    QTest::newRow("96 with scale 4") << "4"
+                                     << ""
+                                     << "96" << false;
 }
 
 void ProcessStartTest::desktopDpiWhileRunning()
@@ -453,8 +468,11 @@ void ProcessStartTest::platformPluginFound_data()
 
     QTest::newRow("the plugin") << QStringList{QStringLiteral("libqxcb.so")} << true;
     QTest::newRow("a longer name, as Qt's pattern allows") << QStringList{QStringLiteral("libqxcb-custom.so")} << true;
-    QTest::newRow("another plugin") << QStringList{QStringLiteral("libqwayland-generic.so"), QStringLiteral("libqoffscreen.so")} << false;
-    QTest::newRow("not a shared object") << QStringList{QStringLiteral("libqxcb.so.debug"), QStringLiteral("libqxcb.a")} << false;
+    QTest::newRow("another plugin") << QStringList{QStringLiteral("libqwayland-generic.so"),
+                                                   QStringLiteral("libqoffscreen.so")}
+                                    << false;
+    QTest::newRow("not a shared object") << QStringList{QStringLiteral("libqxcb.so.debug"), QStringLiteral("libqxcb.a")}
+                                         << false;
     QTest::newRow("a folder of that name") << QStringList{QStringLiteral("libqxcb.so/")} << false;
     QTest::newRow("the name inside another") << QStringList{QStringLiteral("xlibqxcb.so")} << false;
     QTest::newRow("empty folder") << QStringList{} << false;
