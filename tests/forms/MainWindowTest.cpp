@@ -553,11 +553,14 @@ void MainWindowTest::fadeIn()
 {
     platform::Translucency *level = platform::Translucency::of(mainWindow());
     QSignalSpy steps(level, &platform::Translucency::alphaBlendValueChanged);
-    QElapsedTimer clock;
-    clock.start();
     mainWindow()->show();
+    // 48 ticks of 5 ms: a coarse timer may fire up to 5 % late, or on the
+    // next whole millisecond grid, and would stretch the fade.
+    const auto *timer = mainWindow()->findChild<QTimer *>(u"Timer1"_s);
+    QVERIFY(timer);
+    QCOMPARE(timer->interval(), 5);
+    QCOMPARE(timer->timerType(), Qt::PreciseTimer);
     finishFadeIn();
-    const qint64 elapsed = clock.elapsed();
     QList<int> values;
     for (const auto &args : steps)
         values << args.at(0).value<quint8>();
@@ -568,8 +571,6 @@ void MainWindowTest::fadeIn()
     QCOMPARE(values, expected);
     QCOMPARE(level->alphaBlendValue(), platform::kFadedInLevel);
     QVERIFY(!mainWindow()->findChild<QTimer *>(u"Timer1"_s));
-    // 48 ticks of 5 ms; a coarse timer would take three times as long.
-    QVERIFY2(elapsed < 600, qPrintable(QString::number(elapsed)));
     QTest::qWait(30);
     QCOMPARE(level->alphaBlendValue(), platform::kFadedInLevel);
 }
