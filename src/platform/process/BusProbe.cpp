@@ -10,10 +10,10 @@
 #include <cstring>
 #include <mutex>
 #include <poll.h>
+#include <string_view>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <string_view>
 #include <system_error>
 #include <thread>
 #include <unistd.h>
@@ -76,8 +76,9 @@ bool answers(const QByteArray &socketName, Clock::time_point deadline)
     if (socketName.size() >= static_cast<qsizetype>(sizeof address.sun_path))
         return false;
     std::memcpy(address.sun_path, socketName.constData(), static_cast<size_t>(socketName.size()));
-    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + static_cast<size_t>(socketName.size()) +
-                                               (socketName.startsWith('\0') ? 0 : 1));
+    const auto length =
+        static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + static_cast<size_t>(socketName.size()) +
+                               (socketName.startsWith('\0') ? 0 : 1));
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd == -1)
         return false;

@@ -69,8 +69,8 @@ bool DesktopDpiWatch::nativeEventFilter(const QByteArray &eventType, void *messa
         return false;
     // Read as Qt is about to read it: the manager's window and its settings.
     constexpr uint32_t kLongestWords = 1 << 20;
-    const xcb_get_property_cookie_t cookie = xcb_get_property(connection, 0, notify->window, m_settingsAtom,
-                                                              XCB_GET_PROPERTY_TYPE_ANY, 0, kLongestWords);
+    const xcb_get_property_cookie_t cookie =
+        xcb_get_property(connection, 0, notify->window, m_settingsAtom, XCB_GET_PROPERTY_TYPE_ANY, 0, kLongestWords);
     xcb_get_property_reply_t *reply = xcb_get_property_reply(connection, cookie, nullptr);
     if (!reply)
         return false;

@@ -20,10 +20,10 @@ namespace {
 // there (a shell, the other programs of a pipeline), and they would start
 // failing their own writes.
 enum class Way {
-    Plain,   // a file, /dev/null: a write does not wait for a reader
-    Own,     // a pipe or terminal opened again: a description of our own, non-blocking
-    Socket,  // send() takes "do not wait" per call
-    Polled,  // a pipe that could not be opened again: written only when poll() says there is room
+    Plain,  // a file, /dev/null: a write does not wait for a reader
+    Own,    // a pipe or terminal opened again: a description of our own, non-blocking
+    Socket, // send() takes "do not wait" per call
+    Polled, // a pipe that could not be opened again: written only when poll() says there is room
 };
 
 // Set once in main() before any other thread exists, read-only afterwards.

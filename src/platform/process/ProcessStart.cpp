@@ -243,11 +243,31 @@ QByteArray propertyBytes(xcb_connection_t *connection, xcb_get_property_cookie_t
 {
     QByteArray bytes;
     if (xcb_get_property_reply_t *reply = xcb_get_property_reply(connection, cookie, nullptr)) {
-        bytes = QByteArray(static_cast<const char *>(xcb_get_property_value(reply)),
-                           xcb_get_property_value_length(reply));
+        bytes =
+            QByteArray(static_cast<const char *>(xcb_get_property_value(reply)), xcb_get_property_value_length(reply));
         std::free(reply);
     }
     return bytes;
+}
+
+// Xft/DPI of the screen's XSETTINGS manager, if one runs: two round trips.
+QString xsettingsDpi(xcb_connection_t *connection, xcb_atom_t selectionAtom, xcb_atom_t settingsAtom)
+{
+    if (selectionAtom == XCB_NONE || settingsAtom == XCB_NONE)
+        return {};
+    QString found;
+    xcb_get_selection_owner_reply_t *owner =
+        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selectionAtom), nullptr);
+    if (owner && owner->owner != XCB_NONE) {
+        constexpr uint32_t kLongestWords = 1 << 20;
+        const QByteArray settings = propertyBytes(
+            connection,
+            xcb_get_property(connection, 0, owner->owner, settingsAtom, XCB_GET_PROPERTY_TYPE_ANY, 0, kLongestWords));
+        if (const std::optional<int> dpi = xsettingsDpiOf(settings))
+            found = QString::number(*dpi);
+    }
+    std::free(owner);
+    return found;
 }
 #endif
 
@@ -284,18 +304,7 @@ DesktopDpi readDesktopDpi(const QString &display)
                 if (line.startsWith("Xft.dpi:\t"))
                     found.xftDpi = QString::fromLatin1(line.mid(9));
             }
-            if (selectionAtom != XCB_NONE && settingsAtom != XCB_NONE) {
-                xcb_get_selection_owner_reply_t *owner = xcb_get_selection_owner_reply(
-                    connection, xcb_get_selection_owner(connection, selectionAtom), nullptr);
-                if (owner && owner->owner != XCB_NONE) {
-                    const QByteArray settings = propertyBytes(
-                        connection, xcb_get_property(connection, 0, owner->owner, settingsAtom,
-                                                     XCB_GET_PROPERTY_TYPE_ANY, 0, kLongestWords));
-                    if (const std::optional<int> dpi = xsettingsDpiOf(settings))
-                        found.xsettingsDpi = QString::number(*dpi);
-                }
-                std::free(owner);
-            }
+            found.xsettingsDpi = xsettingsDpi(connection, selectionAtom, settingsAtom);
         }
     }
     xcb_disconnect(connection);
@@ -497,9 +506,9 @@ ScaleRepair repairScale(const ScaleSources &sources)
         screens = {1.0, 1.0};
     }
     if (!usable() && !dpiName.isEmpty()) {
-        const QString &value = dpiName == QLatin1String("Xft.dpi")          ? sources.xftDpi
-                               : dpiName == QLatin1String(kXSettingsDpi) ? sources.xsettingsDpi
-                                                                          : sources.fontDpi;
+        const QString &value = dpiName == QLatin1String("Xft.dpi") ? sources.xftDpi
+            : dpiName == QLatin1String(kXSettingsDpi)              ? sources.xsettingsDpi
+                                                                   : sources.fontDpi;
         overruleDpi(repair, dpiName, value);
     }
     return repair;
