@@ -13,6 +13,7 @@
 #include <QApplication>
 
 #include <chrono>
+#include <optional>
 #include <vector>
 
 int main(int argc, char *argv[])
@@ -23,6 +24,11 @@ int main(int argc, char *argv[])
     // Before the first line: a stderr nobody reads must not stop the program.
     startup::keepErrorOutputFromBlocking();
     startup::surviveBrokenPipes();
+    // Before the first thread, and before a limit too low ends in a crash.
+    if (const std::optional<QString> problem = startup::makeRoomToRun()) {
+        startup::writeErrorLine(problem->toUtf8());
+        return 1;
+    }
     // Before the first thread starts.
     startup::shareOneHeap();
     // From here on a request to terminate ends the program the ordinary way.
