@@ -9,6 +9,7 @@
 #include "platform/process/ErrorOutput.h"
 #include "platform/process/ProcessStart.h"
 #include "platform/process/TerminationSignals.h"
+#include "platform/windowing/LegacyTitle.h"
 
 #include <QApplication>
 
@@ -61,6 +62,8 @@ int main(int argc, char *argv[])
     start.setUpApplication();
     // The scale rule of dropUnusableScale() for the desktop's changes of DPI.
     startup::DesktopDpiWatch dpiWatch;
+    // Before the first window: its title reaches older tools unmangled.
+    vornal::platform::windowSystem::keepLegacyTitlesReadable();
     // Asked to end before any window was shown: there is nothing to fade out.
     if (vornal::platform::terminationSignalReceived())
         return 0;

@@ -23,6 +23,8 @@ import sys
 import tempfile
 import time
 
+from Xlib import X
+
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from desktop_support import (ABOUT, EXIT_BOUND, FORM2, FORM3, HELP, MAIN, AccessibilityBus, Desktop, Game,  # noqa: E402
                              PrivateDesktop, Report, SessionBus, row_and_program, wait_for, xdotool)
@@ -1413,6 +1415,52 @@ def hostile_start(what, how, line, plays):
     return case
 
 
+def legacy_title(desk, win):
+    """WM_NAME as an older tool reads it: COMPOUND_TEXT (ASCII, with the
+    right halves of Latin-1 and ISO 8859-5) or STRING (Latin-1) decoded;
+    None when absent, or when the bytes do not decode."""
+    d = desk.d
+    prop = win.get_full_property(d.intern_atom("WM_NAME"), X.AnyPropertyType)
+    if prop is None:
+        return None
+    data = bytes(prop.value) if not isinstance(prop.value, str) else prop.value.encode("latin-1")
+    if prop.property_type == d.intern_atom("STRING"):
+        return data.decode("latin-1")
+    if prop.property_type != d.intern_atom("COMPOUND_TEXT"):
+        return "(typed %s)" % d.get_atom_name(prop.property_type)
+    text, right, i = "", "latin-1", 0
+    while i < len(data):
+        if data[i:i + 3] in (b"\x1b-A", b"\x1b-L"):
+            right = "latin-1" if data[i + 2] == ord("A") else "iso8859-5"
+            i += 3
+        elif data[i] == 0x1b:
+            return "(an escape this does not read: %r)" % data[i:i + 4]
+        else:
+            text += chr(data[i]) if data[i] < 0x80 else bytes([data[i]]).decode(right)
+            i += 1
+    return text
+
+
+def case_title_in_c_locale(f):
+    """Under a locale that is not UTF-8 the legacy title is the title, or
+    absent; never UTF-8 bytes that read as Latin-1."""
+    f.begin("18 LC_ALL=C: WM_NAME of the windows is their title, or absent")
+    f.tolerated_err = r"^QStandardPaths: "
+    if not f.start_shown("c-locale", env={"LC_ALL": "C"}):
+        return
+    f.menu_command("Down", "Right", "Return")
+    for title, win in ((MAIN, f.main), (FORM2, f.wait_shown(FORM2))):
+        if win is None:
+            f.report.fail(title + " opens", "shown", "not shown")
+            continue
+        seen = legacy_title(f.desk, win)
+        if seen is None:
+            f.report.log("ok: %s has no WM_NAME" % title)
+        else:
+            f.report.check("WM_NAME of " + title, title, seen)
+    f.signal_end()
+
+
 # The desktops the cases run on.
 BARE = {}
 WM_ONLY = {"wm": True}
@@ -1480,6 +1528,8 @@ ROWS = [
     ("no_display_dead_wayland_beside_x", BARE, case_dead_wayland_beside_x),
 ] + [
     ("hostile_start_" + row, BARE, hostile_start(*rest)) for row, *rest in HOSTILE_STARTS
+] + [
+    ("title_in_c_locale", BARE, case_title_in_c_locale),
 ]
 UNSANITIZED_ROWS = [
     ("hostile_start_" + row, BARE, hostile_start(*rest))
