@@ -9,10 +9,12 @@
 #include "platform/process/ErrorOutput.h"
 #include "platform/process/ProcessStart.h"
 #include "platform/process/TerminationSignals.h"
+#include "platform/windowing/LegacyTitle.h"
 
 #include <QApplication>
 
 #include <chrono>
+#include <optional>
 #include <vector>
 
 int main(int argc, char *argv[])
@@ -23,6 +25,11 @@ int main(int argc, char *argv[])
     // Before the first line: a stderr nobody reads must not stop the program.
     startup::keepErrorOutputFromBlocking();
     startup::surviveBrokenPipes();
+    // Before the first thread, and before a limit too low ends in a crash.
+    if (const std::optional<QString> problem = startup::makeRoomToRun()) {
+        startup::writeErrorLine(problem->toUtf8());
+        return 1;
+    }
     // Before the first thread starts.
     startup::shareOneHeap();
     // From here on a request to terminate ends the program the ordinary way.
@@ -55,6 +62,8 @@ int main(int argc, char *argv[])
     start.setUpApplication();
     // The scale rule of dropUnusableScale() for the desktop's changes of DPI.
     startup::DesktopDpiWatch dpiWatch;
+    // Before the first window: its title reaches older tools unmangled.
+    vornal::platform::windowSystem::keepLegacyTitlesReadable();
     // Asked to end before any window was shown: there is nothing to fade out.
     if (vornal::platform::terminationSignalReceived())
         return 0;

@@ -3,6 +3,7 @@ and signal dispositions as a test wants them, its output kept to check it
 said nothing, signals, and how it ended."""
 import os
 import re
+import resource
 import signal
 import subprocess
 import time
@@ -12,14 +13,16 @@ EXIT_BOUND = 3.0  # seconds a close request may take to end the program
 
 class Game:
     def __init__(self, program, tmp, label, env=None, args=(), pass_fds=(), ignore=(), unset=(), close=(), bus=False,
-                 broken_pipe=(), full_pipe=()):
+                 broken_pipe=(), full_pipe=(), limits=None, user=None):
         """env: variables to set; unset: to remove; pass_fds: descriptors the
         program inherits; ignore: signals it starts with set to SIG_IGN; close:
         of its descriptors 0, 1, 2 those it starts without; bus: it keeps the
         session bus of the test; broken_pipe: of 1 and 2 those that are a pipe
         nobody reads any more, as in `program 2>&1 | true`; full_pipe: those
         that are a pipe whose reader is there but reads nothing, already full
-        (`program 2>&1 | sleep`), kept so until the test ends."""
+        (`program 2>&1 | sleep`), kept so until the test ends; limits: resource
+        limits to start with, {resource.RLIMIT_x: (soft, hard)}, as `ulimit`
+        sets them; user: a user id (and group) to run as instead of ours."""
         self.label = label
         self.out = os.path.join(tmp, label + ".out")
         self.err = os.path.join(tmp, label + ".err")
@@ -45,6 +48,8 @@ class Game:
             signal.pthread_sigmask(signal.SIG_SETMASK, [])
             for fd in close:
                 os.close(fd)
+            for which, values in (limits or {}).items():
+                resource.setrlimit(which, values)
         reader, writer = os.pipe()
         os.close(reader)
         self.full_reader, full = os.pipe() if full_pipe else (None, None)
@@ -63,7 +68,8 @@ class Game:
         with open(self.out, "w") as out, open(self.err, "w") as err:
             self.proc = subprocess.Popen([program, *args], stdout=stream(1, out), stderr=stream(2, err),
                                          stdin=subprocess.DEVNULL, env=environment, pass_fds=pass_fds,
-                                         preexec_fn=dispositions)
+                                         preexec_fn=dispositions,
+                                         **({} if user is None else dict(user=user, group=user, extra_groups=[])))
         os.close(writer)
         if full_pipe:
             os.close(full)

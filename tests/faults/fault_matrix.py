@@ -15,12 +15,15 @@ $TEST_ARTIFACTS when it is set."""
 
 import os
 import re
+import resource
 import signal
 import socket
 import subprocess
 import sys
 import tempfile
 import time
+
+from Xlib import X
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from desktop_support import (ABOUT, EXIT_BOUND, FORM2, FORM3, HELP, MAIN, AccessibilityBus, Desktop, Game,  # noqa: E402
@@ -47,12 +50,14 @@ class Faults:
         self.expected_err = self.tolerated_err = None
 
     # --- The program ------------------------------------------------------
-    def start(self, label, env=None, unset=(), close=(), ignore=(), bus=False, broken_pipe=(), full_pipe=()):
+    def start(self, label, env=None, unset=(), close=(), ignore=(), bus=False, broken_pipe=(), full_pipe=(),
+              limits=None, user=None):
         self.runs += 1
         self.mark = self.rec.mark()
         self.main = None
         self.game = Game(self.program, self.tmp, "%d-%s" % (self.runs, label), env=env, unset=unset,
-                         close=close, ignore=ignore, bus=bus, broken_pipe=broken_pipe, full_pipe=full_pipe)
+                         close=close, ignore=ignore, bus=bus, broken_pipe=broken_pipe, full_pipe=full_pipe,
+                         limits=limits, user=user)
         return self.game
 
     def kill(self):
@@ -1331,6 +1336,152 @@ def case_dead_wayland_beside_x(f):
         f.signal_end()
 
 
+# Hostile starts: (row, what the row does, how the program starts: env,
+# limits {resource: (soft, hard)} as `ulimit` sets them, whether it runs as a
+# user of its own; the one line it prints (a regex, None for none); whether
+# it plays, else it ends at once with code 1). {display} is the desktop's
+# display. A limit given as soft alone leaves the hard one as it is, and the
+# program raises the soft one.
+KIB = 1024
+LIMITED = {"n": resource.RLIMIT_NOFILE, "s": resource.RLIMIT_STACK, "v": resource.RLIMIT_AS,
+           "u": resource.RLIMIT_NPROC}
+
+
+def ulimit(option, value, soft_only=False):
+    """What `ulimit -OPTION VALUE` (both limits) or `ulimit -SOPTION VALUE` sets."""
+    which = LIMITED[option]
+    value = value * KIB if option in "sv" else value
+    return {which: (value, resource.getrlimit(which)[1] if soft_only else value)}
+
+
+def limit_line(russian, english, option, value, floor):
+    return r"^vornal: %s \(ulimit -%s %d, нужно не меньше %d\) / %s \(ulimit -%s %d, at least %d needed\)$" % (
+        russian, option, value, floor, english, option, value, floor)
+
+
+PLATFORMS_THERE = r"eglfs, .*offscreen, .*xcb"
+HOSTILE_STARTS = [
+    ("platform_junk", "QT_QPA_PLATFORM=junk", dict(env={"QT_QPA_PLATFORM": "junk"}),
+     r"^vornal: QT_QPA_PLATFORM=junk: нет такого модуля Qt; есть: %s / QT_QPA_PLATFORM=junk: no such Qt platform "
+     r"plugin; there are: %s$" % (PLATFORMS_THERE, PLATFORMS_THERE), False),
+    ("platform_no_name", "QT_QPA_PLATFORM=';;'", dict(env={"QT_QPA_PLATFORM": ";;"}),
+     r"^vornal: QT_QPA_PLATFORM=;; не называет модуля Qt, не учитывается / QT_QPA_PLATFORM=;; names no Qt "
+     r"platform plugin, ignored$", True),
+    ("platform_blank", "QT_QPA_PLATFORM=' '", dict(env={"QT_QPA_PLATFORM": " "}), None, True),
+    ("no_such_screen", "DISPLAY=:N.7", dict(env={"DISPLAY": "{display}.7"}),
+     r"^vornal: DISPLAY={display}\.7: на этом дисплее нет такого экрана / DISPLAY={display}\.7: the display has "
+     r"no such screen$", False),
+    ("descriptors_8", "ulimit -n 8", dict(limits=ulimit("n", 8)),
+     limit_line("слишком мало файловых дескрипторов", "too few file descriptors", "n", 8, 32), False),
+    ("descriptors_5", "ulimit -n 5", dict(limits=ulimit("n", 5)),
+     limit_line("слишком мало файловых дескрипторов", "too few file descriptors", "n", 5, 32), False),
+    ("descriptors_8_soft", "ulimit -Sn 8", dict(limits=ulimit("n", 8, soft_only=True)), None, True),
+    ("stack_64k", "ulimit -s 64", dict(limits=ulimit("s", 64)),
+     limit_line("слишком маленький стек", "too small a stack", "s", 64, 512), False),
+    ("stack_64k_soft", "ulimit -Ss 64", dict(limits=ulimit("s", 64, soft_only=True)), None, True),
+    # The kernel holds only other users than root to it: the program runs as
+    # a user that has no process yet, so the limit 2 leaves room for one thread.
+    ("threads_2", "ulimit -u 2, as a user of its own", dict(limits=ulimit("u", 2), user=True),
+     r"^vornal: слишком мало процессов \(ulimit -u 2, у пользователя их уже 1, игре нужно ещё 5\) / too few "
+     r"processes \(ulimit -u 2, the user has 1 already, the game needs 5 more\)$", False),
+]
+# A sanitizer's program cannot start under an address space limit at all.
+HOSTILE_STARTS_UNSANITIZED = [
+    ("address_space_100m", "ulimit -v 100M", dict(limits=ulimit("v", 100 * 1024)),
+     limit_line("слишком мало адресного пространства", "too little address space", "v", 102400, 262144), False),
+    ("address_space_100m_soft", "ulimit -Sv 100M", dict(limits=ulimit("v", 100 * 1024, soft_only=True)), None,
+     True),
+]
+
+
+def idle_uid():
+    """A user id no process runs as: RLIMIT_NPROC counts the user's tasks."""
+    used = set()
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            used.add(os.stat("/proc/" + pid).st_uid)
+        except OSError:
+            pass
+    return next(uid for uid in range(61000, 65000) if uid not in used)
+
+
+def hostile_start(what, how, line, plays):
+    def case(f):
+        f.begin("17 a hostile start, %s: %s" % (what, "the game plays" if plays else "one line and exit code 1"))
+        display = os.environ["DISPLAY"]
+        how_ = dict(how)
+        how_["env"] = {k: v.format(display=display) for k, v in how.get("env", {}).items()}
+        if how.get("user"):
+            how_["user"] = idle_uid()
+        # LeakSanitizer needs descriptors of its own when the program ends.
+        if "limits" in how and os.environ.get("ASAN_OPTIONS"):
+            how_["env"]["ASAN_OPTIONS"] = os.environ["ASAN_OPTIONS"] + ":detect_leaks=0"
+        f.expected_err = line.replace("{display}", re.escape(display)) if line else None
+        if plays:
+            if f.start_shown(what.replace(" ", "-"), **how_):
+                f.expect_goes_on("a start with " + what)
+                f.signal_end()
+            return
+        game = f.start(what.replace(" ", "-"), **how_)
+        rc = game.wait(5)
+        if rc is None:
+            f.report.fail("the program ends at once", "exit within 5 s", "still running")
+            f.kill()
+            return
+        if rc < 0:
+            f.report.fail("exit code", 1, "killed by signal " + signal.Signals(-rc).name)
+        else:
+            f.report.check("exit code", 1, rc)
+        f.check_silent()
+    return case
+
+
+def legacy_title(desk, win):
+    """WM_NAME as an older tool reads it: COMPOUND_TEXT (ASCII, with the
+    right halves of Latin-1 and ISO 8859-5) or STRING (Latin-1) decoded;
+    None when absent, or when the bytes do not decode."""
+    d = desk.d
+    prop = win.get_full_property(d.intern_atom("WM_NAME"), X.AnyPropertyType)
+    if prop is None:
+        return None
+    data = bytes(prop.value) if not isinstance(prop.value, str) else prop.value.encode("latin-1")
+    if prop.property_type == d.intern_atom("STRING"):
+        return data.decode("latin-1")
+    if prop.property_type != d.intern_atom("COMPOUND_TEXT"):
+        return "(typed %s)" % d.get_atom_name(prop.property_type)
+    text, right, i = "", "latin-1", 0
+    while i < len(data):
+        if data[i:i + 3] in (b"\x1b-A", b"\x1b-L"):
+            right = "latin-1" if data[i + 2] == ord("A") else "iso8859-5"
+            i += 3
+        elif data[i] == 0x1b:
+            return "(an escape this does not read: %r)" % data[i:i + 4]
+        else:
+            text += chr(data[i]) if data[i] < 0x80 else bytes([data[i]]).decode(right)
+            i += 1
+    return text
+
+
+def case_title_in_c_locale(f):
+    """Under a locale that is not UTF-8 the legacy title is the title, or
+    absent; never UTF-8 bytes that read as Latin-1."""
+    f.begin("18 LC_ALL=C: WM_NAME of the windows is their title, or absent")
+    f.tolerated_err = r"^QStandardPaths: "
+    if not f.start_shown("c-locale", env={"LC_ALL": "C"}):
+        return
+    f.menu_command("Down", "Right", "Return")
+    for title, win in ((MAIN, f.main), (FORM2, f.wait_shown(FORM2))):
+        if win is None:
+            f.report.fail(title + " opens", "shown", "not shown")
+            continue
+        seen = legacy_title(f.desk, win)
+        if seen is None:
+            f.report.log("ok: %s has no WM_NAME" % title)
+        else:
+            f.report.check("WM_NAME of " + title, title, seen)
+    f.signal_end()
+
+
 # The desktops the cases run on.
 BARE = {}
 WM_ONLY = {"wm": True}
@@ -1405,12 +1556,20 @@ ROWS = [
     ("no_display_" + row[0], BARE, no_display(*row)) for row in NO_DISPLAY
 ] + [
     ("no_display_dead_wayland_beside_x", BARE, case_dead_wayland_beside_x),
+] + [
+    ("hostile_start_" + row, BARE, hostile_start(*rest)) for row, *rest in HOSTILE_STARTS
+] + [
+    ("title_in_c_locale", BARE, case_title_in_c_locale),
+]
+UNSANITIZED_ROWS = [
+    ("hostile_start_" + row, BARE, hostile_start(*rest))
+    for row, *rest in HOSTILE_STARTS_UNSANITIZED
 ]
 
 
 def main():
-    rows = {name: (desktop, case) for name, desktop, case in ROWS}
-    row, program = row_and_program(rows)
+    rows = {name: (desktop, case) for name, desktop, case in ROWS + UNSANITIZED_ROWS}
+    row, program = row_and_program([r[0] for r in ROWS], unsanitized=[r[0] for r in UNSANITIZED_ROWS])
     desktop, case = rows[row]
     os.environ["LC_ALL"] = "C.UTF-8"
     report = Report(os.environ.get("TEST_ARTIFACTS"))

@@ -400,6 +400,22 @@ void ProcessStartTest::chooseDisplay_data()
         << environment(QStringLiteral("xcb;vnc"), nullptr, nullptr) << false << false << true << none << none;
     QTest::newRow("blank QT_QPA_PLATFORM counts as unset")
         << environment(QStringLiteral(" "), ":0", nullptr) << true << false << true << none << none;
+    QTest::newRow("separators alone count as unset")
+        << environment(QStringLiteral(";;"), ":0", nullptr) << true << false << true << none << none;
+    const auto missing = [](const QString &platform, const QStringList &names) {
+        DisplayEnvironment e = environment(platform, ":0", nullptr);
+        e.missingPlatforms = names;
+        e.availablePlatforms = {QStringLiteral("offscreen"), QStringLiteral("xcb")};
+        return e;
+    };
+    QTest::newRow("a platform no plugin provides")
+        << missing(QStringLiteral("junk:opt=1"), {QStringLiteral("junk")}) << true << false << false << none
+        << QStringLiteral("vornal: QT_QPA_PLATFORM=junk:opt=1: нет такого модуля Qt; есть: offscreen, xcb / "
+                          "QT_QPA_PLATFORM=junk:opt=1: no such Qt platform plugin; there are: offscreen, xcb");
+    QTest::newRow("a missing platform before xcb: Qt goes on to xcb")
+        << missing(QStringLiteral("junk;xcb"), {QStringLiteral("junk")}) << true << false << true << none << none;
+    QTest::newRow("a missing platform before vnc is left to Qt")
+        << missing(QStringLiteral("junk;vnc"), {QStringLiteral("junk")}) << false << false << true << none << none;
 }
 
 void ProcessStartTest::chooseDisplay()

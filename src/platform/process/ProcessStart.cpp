@@ -5,11 +5,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLibraryInfo>
+#include <QPluginLoader>
 #include <QStringList>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -17,7 +21,10 @@
 #include <fcntl.h>
 #include <malloc.h>
 #include <optional>
+#include <pthread.h>
+#include <string>
 #include <string_view>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -66,6 +73,9 @@ KeptConnection &keptConnection()
     return kept;
 }
 
+// Why the last attempt to reach an X display failed (libxcb's code), or 0.
+int g_lastXError = 0;
+
 // The kept connection to display, or a new one; the caller disconnects it.
 xcb_connection_t *takeConnection(const QString &display, int *screen)
 {
@@ -84,7 +94,8 @@ bool reachX(const QString &display)
 #ifdef VORNAL_HAVE_XCB
     int screen = 0;
     xcb_connection_t *connection = xcb_connect(display.toLocal8Bit().constData(), &screen);
-    if (xcb_connection_has_error(connection) != 0) {
+    g_lastXError = xcb_connection_has_error(connection);
+    if (g_lastXError != 0) {
         xcb_disconnect(connection);
         return false;
     }
@@ -119,9 +130,8 @@ bool reachWayland(const QString &path)
     return reached;
 }
 
-// Looked for where Qt looks, without starting Qt: a plugin that is not
-// there makes Qt abort with advice that does not fit.
-bool hasPlatformPlugin(const QString &prefix)
+// Where Qt looks for platform plugins.
+QStringList platformPluginFolders()
 {
     QStringList folders;
     const QChar separator = QDir::listSeparator();
@@ -130,7 +140,54 @@ bool hasPlatformPlugin(const QString &prefix)
     for (const QString &path : qEnvironmentVariable("QT_PLUGIN_PATH").split(separator, Qt::SkipEmptyParts))
         folders << path + QStringLiteral("/platforms");
     folders << QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platforms");
-    return hasPlatformPluginIn(folders, prefix);
+    return folders;
+}
+
+// Looked for where Qt looks, without starting Qt: a plugin that is not
+// there makes Qt abort with advice that does not fit.
+bool hasPlatformPlugin(const QString &prefix)
+{
+    return hasPlatformPluginIn(platformPluginFolders(), prefix);
+}
+
+// The platforms the plugins there provide, as Qt names them, read from
+// each plugin's metadata without loading it; only asked when a name does
+// not match a plugin's file.
+QStringList availablePlatformPlugins()
+{
+    QStringList keys;
+    for (const QString &folder : platformPluginFolders()) {
+        const QDir dir(folder);
+        for (const QString &file : dir.entryList(QDir::Files)) {
+            if (!file.endsWith(QLatin1String(".so")))
+                continue;
+            const QJsonObject meta = QPluginLoader(dir.filePath(file)).metaData();
+            for (const auto key :
+                 meta.value(QLatin1String("MetaData")).toObject().value(QLatin1String("Keys")).toArray())
+                keys << key.toString().toLower();
+        }
+    }
+    keys.removeAll(QString());
+    keys.sort();
+    keys.removeDuplicates();
+    return keys;
+}
+
+// The platform names of a QT_QPA_PLATFORM value, without their options.
+QStringList platformNames(const QString &value)
+{
+    QStringList names;
+    for (const QString &entry : value.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QString name = entry.section(QLatin1Char(':'), 0, 0).trimmed();
+        if (!name.isEmpty())
+            names << name;
+    }
+    return names;
+}
+
+bool isX11OrWayland(const QString &name)
+{
+    return name == QLatin1String("xcb") || name.startsWith(QLatin1String("wayland"));
 }
 
 } // namespace
@@ -249,25 +306,24 @@ QByteArray propertyBytes(xcb_connection_t *connection, xcb_get_property_cookie_t
     }
     return bytes;
 }
-
-// Xft/DPI of the screen's XSETTINGS manager, if one runs: two round trips.
-QString xsettingsDpi(xcb_connection_t *connection, xcb_atom_t selectionAtom, xcb_atom_t settingsAtom)
+// The DPI the XSETTINGS manager that owns selection publishes, or empty.
+QString xsettingsDpiOn(xcb_connection_t *connection, xcb_atom_t selection, xcb_atom_t settings)
 {
-    if (selectionAtom == XCB_NONE || settingsAtom == XCB_NONE)
+    if (selection == XCB_NONE || settings == XCB_NONE)
         return {};
-    QString found;
+    constexpr uint32_t kLongestWords = 1 << 20;
+    QString dpi;
     xcb_get_selection_owner_reply_t *owner =
-        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selectionAtom), nullptr);
+        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selection), nullptr);
     if (owner && owner->owner != XCB_NONE) {
-        constexpr uint32_t kLongestWords = 1 << 20;
-        const QByteArray settings = propertyBytes(
+        const QByteArray bytes = propertyBytes(
             connection,
-            xcb_get_property(connection, 0, owner->owner, settingsAtom, XCB_GET_PROPERTY_TYPE_ANY, 0, kLongestWords));
-        if (const std::optional<int> dpi = xsettingsDpiOf(settings))
-            found = QString::number(*dpi);
+            xcb_get_property(connection, 0, owner->owner, settings, XCB_GET_PROPERTY_TYPE_ANY, 0, kLongestWords));
+        if (const std::optional<int> value = xsettingsDpiOf(bytes))
+            dpi = QString::number(*value);
     }
     std::free(owner);
-    return found;
+    return dpi;
 }
 #endif
 
@@ -304,7 +360,7 @@ DesktopDpi readDesktopDpi(const QString &display)
                 if (line.startsWith("Xft.dpi:\t"))
                     found.xftDpi = QString::fromLatin1(line.mid(9));
             }
-            found.xsettingsDpi = xsettingsDpi(connection, selectionAtom, settingsAtom);
+            found.xsettingsDpi = xsettingsDpiOn(connection, selectionAtom, settingsAtom);
         }
     }
     xcb_disconnect(connection);
@@ -329,6 +385,145 @@ void surviveBrokenPipes()
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     ::sigaction(SIGPIPE, &action, nullptr);
+}
+
+namespace {
+
+// One line for a limit that cannot be raised far enough; sizes in ulimit's KiB.
+QString limitLine(const char *russian, const char *english, char option, unsigned long long value,
+                  unsigned long long floor)
+{
+    return QStringLiteral("vornal: %1 (ulimit -%3 %4, нужно не меньше %5) / %2 (ulimit -%3 %4, at least %5 needed)")
+        .arg(QString::fromUtf8(russian), QString::fromUtf8(english), QChar::fromLatin1(option))
+        .arg(value)
+        .arg(floor);
+}
+
+// Raises the soft limit to floor where it is lower and the hard limit
+// allows; false when it stays lower. *soft is the soft limit found.
+bool raiseToFloor(int resource, rlim_t floor, rlim_t *soft)
+{
+    rlimit limit{};
+    if (::getrlimit(resource, &limit) != 0)
+        return true; // nothing to tell
+    *soft = limit.rlim_cur;
+    if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= floor)
+        return true;
+    if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < floor)
+        return false;
+    limit.rlim_cur = floor;
+    return ::setrlimit(resource, &limit) == 0;
+}
+
+// The number in /proc's line "Name:\t<number>..." of text, or -1.
+long procField(std::string_view text, std::string_view name)
+{
+    const size_t at = text.find(name);
+    if (at == std::string_view::npos)
+        return -1;
+    return std::strtol(text.data() + at + name.size(), nullptr, 10);
+}
+
+// The tasks (threads) whose real user is uid, as the kernel counts them
+// against RLIMIT_NPROC; read from /proc, once, only when the limit is near.
+unsigned long tasksOfUser(uid_t uid)
+{
+    unsigned long tasks = 0;
+    DIR *proc = ::opendir("/proc");
+    if (!proc)
+        return 0;
+    while (const dirent *entry = ::readdir(proc)) {
+        if (entry->d_name[0] < '1' || entry->d_name[0] > '9')
+            continue;
+        const std::string path = std::string("/proc/") + entry->d_name + "/status";
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd == -1)
+            continue;
+        char buffer[2048];
+        const ssize_t length = ::read(fd, buffer, sizeof buffer - 1);
+        ::close(fd);
+        if (length <= 0)
+            continue;
+        const std::string_view text(buffer, static_cast<size_t>(length));
+        if (procField(text, "\nUid:\t") == static_cast<long>(uid))
+            tasks += static_cast<unsigned long>(std::max(procField(text, "\nThreads:\t"), 1L));
+    }
+    ::closedir(proc);
+    return tasks;
+}
+
+// Every task of the system, from /proc/loadavg ("0.00 0.01 0.05 1/523 ..."):
+// a bound on the user's own that costs one small read.
+unsigned long tasksOfSystem()
+{
+    const int fd = ::open("/proc/loadavg", O_RDONLY | O_CLOEXEC);
+    if (fd == -1)
+        return ULONG_MAX;
+    char buffer[128];
+    const ssize_t length = ::read(fd, buffer, sizeof buffer - 1);
+    ::close(fd);
+    if (length <= 0)
+        return ULONG_MAX;
+    const std::string_view text(buffer, static_cast<size_t>(length));
+    const size_t slash = text.find('/');
+    return slash == std::string_view::npos ? ULONG_MAX : std::strtoul(text.data() + slash + 1, nullptr, 10);
+}
+
+std::optional<QString> roomForThreads()
+{
+    // The kernel does not hold root (in the first user namespace) to it.
+    if (::getuid() == 0)
+        return std::nullopt;
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NPROC, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return std::nullopt;
+    if (limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        ::setrlimit(RLIMIT_NPROC, &limit);
+        ::getrlimit(RLIMIT_NPROC, &limit);
+        if (limit.rlim_cur == RLIM_INFINITY)
+            return std::nullopt;
+    }
+    // This process's main thread is counted already.
+    const rlim_t wanted = kThreadsAtOnce - 1;
+    const unsigned long system = tasksOfSystem();
+    if (system != ULONG_MAX && system + wanted <= limit.rlim_cur)
+        return std::nullopt;
+    const unsigned long used = tasksOfUser(::getuid());
+    if (used + wanted <= limit.rlim_cur)
+        return std::nullopt;
+    return QStringLiteral(
+               "vornal: слишком мало процессов (ulimit -u %1, у пользователя их уже %2, игре нужно ещё %3) / "
+               "too few processes (ulimit -u %1, the user has %2 already, the game needs %3 more)")
+        .arg(limit.rlim_cur)
+        .arg(used)
+        .arg(wanted);
+}
+
+} // namespace
+
+std::optional<QString> makeRoomToRun()
+{
+    constexpr rlim_t kKiB = 1024;
+    rlim_t soft = 0;
+    if (!raiseToFloor(RLIMIT_NOFILE, kFewestDescriptors, &soft))
+        return limitLine("слишком мало файловых дескрипторов", "too few file descriptors", 'n', soft,
+                         kFewestDescriptors);
+    if (!raiseToFloor(RLIMIT_STACK, kLeastStack, &soft))
+        return limitLine("слишком маленький стек", "too small a stack", 's', soft / kKiB, kLeastStack / kKiB);
+    if (!raiseToFloor(RLIMIT_AS, kLeastAddressSpace, &soft))
+        return limitLine("слишком мало адресного пространства", "too little address space", 'v', soft / kKiB,
+                         kLeastAddressSpace / kKiB);
+    // glibc gave threads the stack limit the process started with.
+    pthread_attr_t attributes;
+    if (::pthread_getattr_default_np(&attributes) == 0) {
+        size_t size = 0;
+        if (::pthread_attr_getstacksize(&attributes, &size) == 0 && size < kLeastThreadStack &&
+            ::pthread_attr_setstacksize(&attributes, kLeastThreadStack) == 0)
+            ::pthread_setattr_default_np(&attributes);
+        ::pthread_attr_destroy(&attributes);
+    }
+    return roomForThreads();
 }
 
 void shareOneHeap()
@@ -537,6 +732,20 @@ DisplayEnvironment DisplayEnvironment::fromProcess()
     e.runtimeDir = qEnvironmentVariable("XDG_RUNTIME_DIR");
     e.xcbPlugin = hasPlatformPlugin(QStringLiteral("libqxcb"));
     e.waylandPlugin = hasPlatformPlugin(QStringLiteral("libqwayland"));
+    QStringList others;
+    for (const QString &name : platformNames(e.qpaPlatform)) {
+        // Qt's own plugins are named after their platform; only an odd name
+        // costs reading the plugins' metadata.
+        if (!isX11OrWayland(name) &&
+            !hasPlatformPluginIn(platformPluginFolders(), QStringLiteral("libq%1.so").arg(name)))
+            others << name;
+    }
+    if (!others.isEmpty()) {
+        e.availablePlatforms = availablePlatformPlugins();
+        for (const QString &name : std::as_const(others))
+            if (!e.availablePlatforms.contains(name.toLower()))
+                e.missingPlatforms << name;
+    }
     return e;
 }
 
@@ -544,7 +753,8 @@ namespace {
 
 // Which of the two Qt would try for this environment.
 struct Attempts {
-    bool leftToQt = false; // a platform other than these two was asked for
+    bool leftToQt = false;    // a platform other than these two was asked for, and its plugin is there
+    bool onlyMissing = false; // every platform asked for lacks its plugin
     bool x = false;
     bool wayland = false;
     bool waylandFirstByDefault = false;
@@ -553,7 +763,7 @@ struct Attempts {
 Attempts attemptsFor(const DisplayEnvironment &environment)
 {
     Attempts attempts;
-    const QString requested = environment.qpaPlatform.trimmed();
+    const QStringList requested = platformNames(environment.qpaPlatform);
     if (requested.isEmpty()) {
         // On its own Qt tries Wayland first when the session looks like one, then X11.
         attempts.x = true;
@@ -561,15 +771,16 @@ Attempts attemptsFor(const DisplayEnvironment &environment)
         attempts.waylandFirstByDefault = attempts.wayland;
         return attempts;
     }
-    for (const QString &entry : requested.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-        const QString name = entry.section(QLatin1Char(':'), 0, 0).trimmed();
+    for (const QString &name : requested) {
         if (name == QLatin1String("xcb"))
             attempts.x = true;
         else if (name.startsWith(QLatin1String("wayland")))
             attempts.wayland = true;
-        else
+        else if (!environment.missingPlatforms.contains(name))
             attempts.leftToQt = true; // offscreen, vnc, eglfs...: the user knows where the windows go
+        // A missing one Qt skips when another follows, and aborts on when none does.
     }
+    attempts.onlyMissing = !attempts.x && !attempts.wayland && !attempts.leftToQt;
     return attempts;
 }
 
@@ -600,7 +811,7 @@ QString problemLine(const DisplayEnvironment &environment, const Attempts &attem
     if (attempts.x)
         describe(QStringLiteral("DISPLAY"), environment.display);
     // Named even when Qt did not try it: the player learns that neither is there.
-    if (attempts.wayland || environment.qpaPlatform.trimmed().isEmpty())
+    if (attempts.wayland || platformNames(environment.qpaPlatform).isEmpty())
         describe(QStringLiteral("WAYLAND_DISPLAY"),
                  environment.waylandDisplaySet ? environment.waylandDisplay : QString());
     return QStringLiteral("vornal: нужен графический рабочий стол; %1 / needs a graphical desktop; %2")
@@ -616,6 +827,15 @@ QString missingPluginLine(const QStringList &plugins)
         .arg(list);
 }
 
+QString missingPlatformLine(const DisplayEnvironment &environment)
+{
+    const QString value = shown(environment.qpaPlatform);
+    const QString available = environment.availablePlatforms.join(QStringLiteral(", "));
+    return QStringLiteral("vornal: QT_QPA_PLATFORM=%1: нет такого модуля Qt; есть: %2 / QT_QPA_PLATFORM=%1: no such "
+                          "Qt platform plugin; there are: %2")
+        .arg(value, available);
+}
+
 } // namespace
 
 DisplayChoice chooseDisplay(const DisplayEnvironment &environment, const Probe &reachX, const Probe &reachWayland)
@@ -624,6 +844,11 @@ DisplayChoice chooseDisplay(const DisplayEnvironment &environment, const Probe &
     DisplayChoice choice;
     if (attempts.leftToQt)
         return choice;
+    if (attempts.onlyMissing) {
+        choice.usable = false;
+        choice.problem = missingPlatformLine(environment);
+        return choice;
+    }
     QStringList missingPlugins;
     if (attempts.wayland) {
         // A connection handed over by whoever started the program is there.
@@ -656,7 +881,27 @@ DisplayChoice chooseDisplay(const DisplayEnvironment &environment, const Probe &
 
 DisplayChoice chooseDisplay()
 {
-    return chooseDisplay(DisplayEnvironment::fromProcess(), reachX, reachWayland);
+    // Qt takes any value for a platform's name, even one that names none
+    // (";;", a blank), and aborts on it; the game goes by the default.
+    const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM");
+    if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && platformNames(platform).isEmpty()) {
+        if (!platform.trimmed().isEmpty())
+            printLine(QStringLiteral("vornal: QT_QPA_PLATFORM=%1 не называет модуля Qt, не учитывается / "
+                                     "QT_QPA_PLATFORM=%1 names no Qt platform plugin, ignored")
+                          .arg(shown(platform)));
+        qunsetenv("QT_QPA_PLATFORM");
+    }
+    const DisplayEnvironment environment = DisplayEnvironment::fromProcess();
+    DisplayChoice choice = chooseDisplay(environment, reachX, reachWayland);
+#ifdef VORNAL_HAVE_XCB
+    // libxcb refuses a screen number the display does not have; "cannot be
+    // reached" would send the player after the wrong thing.
+    if (!choice.usable && g_lastXError == XCB_CONN_CLOSED_INVALID_SCREEN)
+        choice.problem = QStringLiteral("vornal: DISPLAY=%1: на этом дисплее нет такого экрана / DISPLAY=%1: the "
+                                        "display has no such screen")
+                             .arg(shown(environment.display));
+#endif
+    return choice;
 }
 
 } // namespace vornal::platform::startup

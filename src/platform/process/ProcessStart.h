@@ -24,6 +24,25 @@ void reopenClosedStandardStreams();
 // get the default back, since exec resets a caught signal.
 void surviveBrokenPipes();
 
+// The least the game needs of each resource limit, found by running it:
+// about a dozen descriptors open, 105 MiB of address space with 8 MiB
+// thread stacks, FontConfig's parser on a thread of its own, and up to six
+// threads at once (Qt's X event reader among them, without which no window
+// ever comes). Each with room to spare.
+inline constexpr unsigned long kFewestDescriptors = 32;
+inline constexpr unsigned long kLeastAddressSpace = 256UL << 20;
+inline constexpr unsigned long kLeastStack = 512UL << 10;
+inline constexpr unsigned long kLeastThreadStack = 2UL << 20;
+inline constexpr unsigned long kThreadsAtOnce = 6;
+
+// A soft limit below what the game needs, raised as far as the hard limit
+// allows; threads get a stack of their own size whatever RLIMIT_STACK says
+// (glibc otherwise gives each the main thread's limit). Call before the
+// first thread starts. Returns the one line to print, naming the limit,
+// when one cannot be raised far enough: the start would otherwise end in
+// a crash or with no window, blamed on something else.
+std::optional<QString> makeRoomToRun();
+
 // One malloc arena for every thread: the few threads the program starts
 // (the font configuration, Qt's own) allocate little and seldom, and an
 // arena of their own keeps its pages resident for good.
@@ -97,6 +116,10 @@ struct DisplayEnvironment {
     // Whether Qt's platform plugins for the two are installed.
     bool xcbPlugin = true;
     bool waylandPlugin = true;
+    // The other platforms QT_QPA_PLATFORM names that no plugin provides, and
+    // when there are any, the platforms the plugins there do provide.
+    QStringList missingPlatforms;
+    QStringList availablePlatforms;
 
     static DisplayEnvironment fromProcess();
 };
@@ -120,7 +143,9 @@ bool hasPlatformPluginIn(const QStringList &folders, const QString &prefix);
 using Probe = std::function<bool(const QString &)>;
 
 // Tries what Qt would try, in its order, and decides before Qt does. A
-// platform the user asked for other than X11 or Wayland is left to Qt.
+// platform the user asked for other than X11 or Wayland is left to Qt when
+// its plugin is there; one that names only missing plugins is refused. A
+// QT_QPA_PLATFORM that names no platform at all counts as unset.
 // Unasked, a Wayland session that answers gets the game natively on
 // Wayland when Qt's plugin for it is there, and X11 otherwise.
 DisplayChoice chooseDisplay(const DisplayEnvironment &environment, const Probe &reachX, const Probe &reachWayland);
