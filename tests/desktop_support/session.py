@@ -324,10 +324,20 @@ class AccessibilityBus:
                                      stderr=subprocess.DEVNULL, preexec_fn=_die_with_parent,
                                      env=dict(os.environ, GSETTINGS_BACKEND="memory"))
 
+        def ours():
+            # Asked without naming org.a11y.Bus as the destination: a call to
+            # it before our launcher owns the name would have the bus start
+            # a launcher of its own, whose daemon is no child of ours.
+            owner = subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+                                    "/org/freedesktop/DBus", "org.freedesktop.DBus.GetConnectionUnixProcessID",
+                                    "string:org.a11y.Bus"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                   text=True)
+            return owner.returncode == 0 and owner.stdout.split()[-1:] == [str(self.proc.pid)]
+
         def up():
-            return subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
-                                   "org.a11y.Bus.GetAddress"], stdout=subprocess.DEVNULL,
-                                  stderr=subprocess.DEVNULL).returncode == 0
+            return ours() and subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus",
+                                              "/org/a11y/bus", "org.a11y.Bus.GetAddress"], stdout=subprocess.DEVNULL,
+                                             stderr=subprocess.DEVNULL).returncode == 0
         if not wait_for(up, 20, 0.05):
             self.__exit__()
             raise RuntimeError("no accessibility bus")
