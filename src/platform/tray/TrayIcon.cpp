@@ -207,11 +207,13 @@ void TrayIcon::mainWindowMinimized()
     // An icon made a moment ago is docked by its host a moment later.
     if (m_minimizeToTray && !toTray && m_visible)
         awaitDock();
-    // Once the window system has finished minimising.
+    // Once the window system has finished minimising. A screen reader
+    // turned on meanwhile has already found the window outside the tray
+    // and left it there: it must not go to the tray after all.
     QTimer::singleShot(0, this, [this, toTray] {
         if (!m_mainWindow || !m_mainWindow->isMinimized())
             return;
-        if (toTray)
+        if (toTray && m_minimizeToTray)
             sendToTray();
         else if (m_group)
             m_group->minimiseWithMain();
