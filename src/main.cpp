@@ -69,5 +69,7 @@ int main(int argc, char *argv[])
         return 0;
     vornal::forms::showWindow(windows.mainWindow);
     QApplication::exec();
+    // On Wayland the application cannot be taken down safely (see there).
+    vornal::platform::wayland::endHere(0);
     return 0;
 }

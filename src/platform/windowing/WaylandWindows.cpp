@@ -14,6 +14,12 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cstdio>
+#include <unistd.h>
+
+// LeakSanitizer's own check, there only in the sanitizer build.
+// NOLINTNEXTLINE(bugprone-reserved-identifier,readability-identifier-naming): the sanitizer runtime's name
+extern "C" __attribute__((weak)) void __lsan_do_leak_check();
 
 namespace vornal::platform::wayland {
 
@@ -220,6 +226,16 @@ void hideSettled(const QList<QWidget *> &windows)
     for (QWidget *window : windows)
         if (window && window->isWindow() && window->isVisible())
             window->hide();
+}
+
+void endHere(int code)
+{
+    if (!isActive())
+        return;
+    std::fflush(nullptr);
+    if (__lsan_do_leak_check)
+        __lsan_do_leak_check();
+    ::_exit(code);
 }
 
 void setPopupOwner(QWidget *popup, QWidget *owner)

@@ -48,6 +48,14 @@ void settleFrames(const QList<QWidget *> &windows);
 // Qt's quit would close every window itself, each as it stands.
 void hideSettled(const QList<QWidget *> &windows);
 
+// On Wayland, ends the program here with code, without taking the
+// application down: Qt's Wayland plugin (6.4) then stops its two reading
+// threads one after the other, and the second can be left waiting for a
+// read the first gave up, for ever. Output is flushed first, and in the
+// sanitizer build leaks are looked for as at an ordinary end. Elsewhere it
+// returns, and the program ends the ordinary way.
+void endHere(int code);
+
 // A pop-up positioned relative to the owner's window, whichever window has
 // the keyboard focus. Call before each show.
 void setPopupOwner(QWidget *popup, QWidget *owner);
