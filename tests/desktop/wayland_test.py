@@ -7,6 +7,9 @@ title bars, one row a test:
     exit-slow-frames  the same while Qt's Wayland thread hears of each frame
                       late ($VORNAL_SLOW_FRAME_ENDS preloaded): the close must
                       not hide or destroy a window in the middle of it
+    exit-late-wakes   the same while Qt's Wayland threads wake late
+                      ($VORNAL_LATE_READER_WAKES preloaded): the end must not
+                      wait for them
     native            unasked, a Wayland session gets its windows natively,
                       even with an X display there too
     maximise-*        the maximise button of a window laid out for one size
@@ -176,15 +179,18 @@ def headless(report, program, env=None):
     return report.finish()
 
 
-def exit_slow_frames(report, program):
-    shim = os.environ.get("VORNAL_SLOW_FRAME_ENDS")
-    if not shim or not os.path.exists(shim):
-        report.fail("the library that slows frames' ends is built", "a file", shim)
-        return report.finish()
-    # The sanitizers' runtime wants to be the first library; this one does no harm before it.
-    asan = os.environ.get("ASAN_OPTIONS", "")
-    return headless(report, program, env={
-        "LD_PRELOAD": shim, "ASAN_OPTIONS": (asan + ":" if asan else "") + "verify_asan_link_order=0"})
+def slowed(variable, what):
+    """The headless row with the library $variable names preloaded."""
+    def row(report, program):
+        shim = os.environ.get(variable)
+        if not shim or not os.path.exists(shim):
+            report.fail("the library that %s is built" % what, "a file", shim)
+            return report.finish()
+        # The sanitizers' runtime wants to be the first library; this one does no harm before it.
+        asan = os.environ.get("ASAN_OPTIONS", "")
+        return headless(report, program, env={
+            "LD_PRELOAD": shim, "ASAN_OPTIONS": (asan + ":" if asan else "") + "verify_asan_link_order=0"})
+    return row
 
 
 def native(report, program):
@@ -434,7 +440,8 @@ def frame_pixel(data, point):
 
 ROWS = {
     "headless": headless,
-    "exit-slow-frames": exit_slow_frames,
+    "exit-slow-frames": slowed("VORNAL_SLOW_FRAME_ENDS", "slows frames' ends"),
+    "exit-late-wakes": slowed("VORNAL_LATE_READER_WAKES", "wakes Qt's Wayland threads late"),
     "native": native,
     "maximise-main": maximise(MAIN),
     "maximise-basic": maximise(FORM2),
