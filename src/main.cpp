@@ -10,6 +10,7 @@
 #include "platform/process/ProcessStart.h"
 #include "platform/process/TerminationSignals.h"
 #include "platform/windowing/LegacyTitle.h"
+#include "platform/windowing/WaylandWindows.h"
 
 #include <QApplication>
 
@@ -75,8 +76,15 @@ int main(int argc, char *argv[])
 
     vornal::Game game;
     vornal::forms::WindowSet windows(game, vornal::forms::WindowSet::Creation::AfterFirstFrame);
-    QObject::connect(windows.mainWindow, &vornal::forms::MainWindow::finished, &app, &QCoreApplication::quit,
-                     Qt::QueuedConnection);
+    QObject::connect(
+        windows.mainWindow, &vornal::forms::MainWindow::finished, &app,
+        [] {
+            // The windows still shown: on Wayland not while Qt's plugin
+            // still hears of one of their frames (see there).
+            vornal::platform::wayland::hideSettled(QApplication::topLevelWidgets());
+            QCoreApplication::quit();
+        },
+        Qt::QueuedConnection);
     // A request to terminate closes the main window the ordinary way: it
     // fades out and the program ends with code 0, within the request's
     // deadline or by it, however the close and the teardown after it fare.
@@ -87,5 +95,7 @@ int main(int argc, char *argv[])
         return 0;
     vornal::forms::showWindow(windows.mainWindow);
     QApplication::exec();
+    // On Wayland the application cannot be taken down safely (see there).
+    vornal::platform::wayland::endHere(0);
     return 0;
 }

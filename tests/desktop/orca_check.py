@@ -257,9 +257,12 @@ def checks(report, log, desk, bus):
     print("--- the screen reader off: the tray as before; on again: the game comes back from the tray")
     bus.set_screen_reader(False)
     time.sleep(0.5)
-    subprocess.run(["xdotool", "windowminimize", "--sync", str(window.id)], check=True)
-    wait_for_object(report, "the main window hidden in the tray", lambda: not desk.viewable(window))
+    if not minimise_into_tray(desk, window):
+        report.stop("without a screen reader a minimise hides the main window in the tray (withdrawn, out of "
+                    "the window list)", "withdrawn", "WM_STATE %s" % desk.wm_state(window))
     print("ok: without a screen reader a minimise hides the main window in the tray")
+    # Only now: a reader turned on while the game still takes the minimise
+    # leaves it an ordinary one, which Alt+Tab undoes, and nothing comes back.
     bus.set_screen_reader(True)
     wait_for_object(report, "the main window back from the tray", lambda: desk.viewable(window))
     print("ok: a screen reader turned on brings it back")
@@ -331,6 +334,34 @@ def checks(report, log, desk, bus):
     icon = wait_for_object(report, "the tray icon in the notification area", desk.tray_icon)
     check_tool_tip(report, app, "the tray icon's hint", "Ворналь", icon[1], icon[2])
     print("orca: all checks passed")
+
+
+def minimise_into_tray(desk, window, iconic_for=2.0):
+    """Minimises the main window until the game has hidden it in the tray.
+    Unmapped is not enough: a window minimised the ordinary way is unmapped
+    too, and the game hides it in the tray a moment after the window
+    manager has minimised it. A minimise the game takes before it has heard
+    that the reader is off stays an ordinary one, rightly: the window, left
+    iconic, is brought back and minimised again."""
+    def in_tray():
+        return desk.wm_state(window) is None and not desk.in_client_list(window)
+    end = time.monotonic() + TIMEOUT
+    minimised_at = None
+    while time.monotonic() < end:
+        if in_tray():
+            return True
+        if desk.viewable(window):
+            subprocess.run(["xdotool", "windowminimize", "--sync", str(window.id)], check=True)
+            minimised_at = time.monotonic()
+        elif desk.wm_state(window) == 3:
+            if minimised_at is None:
+                minimised_at = time.monotonic()
+            elif time.monotonic() - minimised_at > iconic_for:
+                subprocess.run(["xdotool", "windowactivate", str(window.id)], check=False)
+                wait_for(lambda: desk.viewable(window) or in_tray(), 5, 0.05)
+                minimised_at = None
+        time.sleep(0.05)
+    return False
 
 
 game_pid = [None]

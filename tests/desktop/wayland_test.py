@@ -4,6 +4,12 @@ title bars, one row a test:
 
     headless          it starts, stays up, prints nothing and ends with
                       code 0 on SIGTERM (the headless backend)
+    exit-slow-frames  the same while Qt's Wayland thread hears of each frame
+                      late ($VORNAL_SLOW_FRAME_ENDS preloaded): the close must
+                      not hide or destroy a window in the middle of it
+    exit-late-wakes   the same while Qt's Wayland threads wake late
+                      ($VORNAL_LATE_READER_WAKES preloaded): the end must not
+                      wait for them
     native            unasked, a Wayland session gets its windows natively,
                       even with an X display there too
     maximise-*        the maximise button of a window laid out for one size
@@ -147,13 +153,14 @@ def nested(report, program, run, env=None, bus=False, prepare=None, started=None
     return report.finish()
 
 
-def headless(report, program):
+def headless(report, program, env=None):
     os.environ.pop("DISPLAY", None)
     with HeadlessWayland(SOCKET) as weston, tempfile.TemporaryDirectory(prefix="vornal-wayland-game.") as tmp:
         if not weston.up:
             print("SKIP: weston could not start here\n" + weston.log)
             return SKIP
-        game = Game(program, tmp, "game", env={"WAYLAND_DISPLAY": SOCKET, "QT_QPA_PLATFORM": "wayland"})
+        game = Game(program, tmp, "game", env=dict({"WAYLAND_DISPLAY": SOCKET, "QT_QPA_PLATFORM": "wayland"},
+                                                   **(env or {})))
         try:
             code = game.wait(STAYS_UP)
             if code is not None:
@@ -170,6 +177,20 @@ def headless(report, program):
         finally:
             game.kill()
     return report.finish()
+
+
+def slowed(variable, what):
+    """The headless row with the library $variable names preloaded."""
+    def row(report, program):
+        shim = os.environ.get(variable)
+        if not shim or not os.path.exists(shim):
+            report.fail("the library that %s is built" % what, "a file", shim)
+            return report.finish()
+        # The sanitizers' runtime wants to be the first library; this one does no harm before it.
+        asan = os.environ.get("ASAN_OPTIONS", "")
+        return headless(report, program, env={
+            "LD_PRELOAD": shim, "ASAN_OPTIONS": (asan + ":" if asan else "") + "verify_asan_link_order=0"})
+    return row
 
 
 def native(report, program):
@@ -419,6 +440,8 @@ def frame_pixel(data, point):
 
 ROWS = {
     "headless": headless,
+    "exit-slow-frames": slowed("VORNAL_SLOW_FRAME_ENDS", "slows frames' ends"),
+    "exit-late-wakes": slowed("VORNAL_LATE_READER_WAKES", "wakes Qt's Wayland threads late"),
     "native": native,
     "maximise-main": maximise(MAIN),
     "maximise-basic": maximise(FORM2),

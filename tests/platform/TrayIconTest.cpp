@@ -49,6 +49,7 @@ private slots:
     void restoreBringsBackOnlyWhatWasShown();
     void lateMinimiseReportActsOnTheStateOfItsTurn();
     void dockWaitGivesWayToAnOrdinaryMinimise();
+    void readerStartedAsTheMinimiseLandsKeepsItOrdinary();
 
 private:
     std::unique_ptr<QWidget> m_main;
@@ -148,6 +149,23 @@ void TrayIconTest::dockWaitGivesWayToAnOrdinaryMinimise()
     QTest::qWait(300);
     QVERIFY(!m_tray->isInTray());
     QVERIFY(m_main->isVisible());
+}
+
+// The window system's minimise and a screen reader turned on arrive in the
+// same turn of the event loop, the minimise first: the window must not go
+// to the tray after the reader is on, where a keyboard could not reach it.
+void TrayIconTest::readerStartedAsTheMinimiseLandsKeepsItOrdinary()
+{
+    m_main->showMinimized(); // its state change is delivered at once
+    QVERIFY(m_main->isMinimized());
+    m_tray->setMinimizeToTray(false); // the reader is on before the loop turns
+    QTest::qWait(10);
+    QVERIFY2(!m_tray->isInTray(), "hidden in the tray while a screen reader runs");
+    QVERIFY2(m_main->isVisible(), "an ordinary minimise keeps the window on the taskbar");
+    // The other windows went with it, the ordinary way, and come back with it.
+    m_tray->showMainWindow();
+    QVERIFY(!m_main->isMinimized());
+    QVERIFY(m_other->isVisible());
 }
 
 VORNAL_TEST_MAIN(TrayIconTest)

@@ -1,12 +1,25 @@
 // What differs on a Wayland compositor.
 #include "platform/windowing/WaylandWindows.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEvent>
 #include <QGraphicsEffect>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
+
+#include <algorithm>
+#include <cstdio>
+#include <unistd.h>
+
+// LeakSanitizer's own check, there only in the sanitizer build.
+// NOLINTNEXTLINE(bugprone-reserved-identifier,readability-identifier-naming): the sanitizer runtime's name
+extern "C" __attribute__((weak)) void __lsan_do_leak_check();
 
 namespace vornal::platform::wayland {
 
@@ -58,6 +71,73 @@ private:
     QPoint m_offset;
 };
 
+// While frames settle: which windows have had their update since it was
+// asked for, and whether anything in them was drawn meanwhile.
+class FrameSettling : public QObject {
+public:
+    explicit FrameSettling(const QList<QWidget *> &windows)
+    {
+        for (QWidget *window : windows)
+            m_windows.append({window, window->windowHandle(), false});
+    }
+
+    // Asks each window still shown for an update. Qt delivers it at once
+    // when no frame is on its way, and otherwise once the compositor has
+    // taken that frame and the plugin's thread is done with it.
+    void askForUpdates()
+    {
+        m_drawn = false;
+        for (Entry &entry : m_windows) {
+            entry.updated = !shown(entry);
+            if (!entry.updated)
+                entry.handle->requestUpdate();
+        }
+    }
+
+    bool allUpdated() const
+    {
+        return std::ranges::all_of(m_windows, [](const Entry &entry) { return entry.updated || !shown(entry); });
+    }
+    bool drawn() const { return m_drawn; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // A frame the compositor took late had left the window unexposed;
+        // taken at last, it exposes the window again instead.
+        const auto *handle = qobject_cast<QWindow *>(watched);
+        const bool exposed = event->type() == QEvent::Expose && handle && handle->isExposed();
+        if (event->type() == QEvent::UpdateRequest || exposed) {
+            for (Entry &entry : m_windows) {
+                if (watched != entry.handle)
+                    continue;
+                entry.updated = true;
+                // Qt's widgets answer a window's update with a whole new
+                // frame; this one was only asked for to hear of the last.
+                if (event->type() == QEvent::UpdateRequest)
+                    return true;
+            }
+        } else if (event->type() == QEvent::Paint) {
+            if (const auto *widget = qobject_cast<QWidget *>(watched))
+                for (const Entry &entry : std::as_const(m_windows))
+                    if (widget->window() == entry.window)
+                        m_drawn = true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    struct Entry {
+        QPointer<QWidget> window;
+        QPointer<QWindow> handle;
+        bool updated;
+    };
+    static bool shown(const Entry &entry) { return entry.window && entry.handle && entry.window->isVisible(); }
+
+    QList<Entry> m_windows;
+    bool m_drawn = false;
+};
+
 } // namespace
 
 bool isActive()
@@ -107,6 +187,55 @@ void remapAndActivate(QWidget *window)
         window->hide();
     window->show();
     window->activateWindow();
+}
+
+void settleFrames(const QList<QWidget *> &windows)
+{
+    if (!isActive())
+        return;
+    QList<QWidget *> shown;
+    for (QWidget *window : windows)
+        if (window && window->isWindow() && window->isVisible() && window->windowHandle())
+            shown.append(window);
+    if (shown.isEmpty())
+        return;
+    constexpr qint64 kLongestMs = 500;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    FrameSettling settling(shown);
+    QCoreApplication::instance()->installEventFilter(&settling);
+    // Sleeps between events rather than spinning; the timer wakes it.
+    QTimer wake;
+    wake.start(5);
+    // Drawn meanwhile (what waited to be drawn, a fade still running, a
+    // window exposed again): that frame is on its way now, and waited for.
+    do {
+        settling.askForUpdates();
+        while (!settling.allUpdated() && elapsed.elapsed() < kLongestMs)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    } while (settling.drawn() && elapsed.elapsed() < kLongestMs);
+    QCoreApplication::instance()->removeEventFilter(&settling);
+}
+
+void hideSettled(const QList<QWidget *> &windows)
+{
+    if (!isActive())
+        return;
+    settleFrames(windows);
+    // All at once: a window hidden may have others drawn again, later.
+    for (QWidget *window : windows)
+        if (window && window->isWindow() && window->isVisible())
+            window->hide();
+}
+
+void endHere(int code)
+{
+    if (!isActive())
+        return;
+    std::fflush(nullptr);
+    if (__lsan_do_leak_check)
+        __lsan_do_leak_check();
+    ::_exit(code);
 }
 
 void setPopupOwner(QWidget *popup, QWidget *owner)

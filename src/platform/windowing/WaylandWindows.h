@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QSize>
 #include <QtGlobal>
 
@@ -34,6 +35,26 @@ void onMinimiseRequested(QWidget *window, QObject *context, std::function<void()
 // tells whether the compositor hides it; activation goes through
 // xdg-activation where the compositor has it.
 void remapAndActivate(QWidget *window);
+
+// Waits until the compositor has taken the last frame of each of these
+// windows that is shown, with nothing drawn since: half a second at most.
+// Qt's Wayland plugin (6.4) hears of a taken frame on a thread of its own
+// and destroys the object that told it there, unguarded; a window hidden
+// or destroyed in that instant destroys the same object, and the program
+// aborts. Call before hiding or destroying windows that may have drawn a
+// moment ago.
+void settleFrames(const QList<QWidget *> &windows);
+// Then hides those shown, one after the other with nothing drawn between.
+// Qt's quit would close every window itself, each as it stands.
+void hideSettled(const QList<QWidget *> &windows);
+
+// On Wayland, ends the program here with code, without taking the
+// application down: Qt's Wayland plugin (6.4) then stops its two reading
+// threads one after the other, and the second can be left waiting for a
+// read the first gave up, for ever. Output is flushed first, and in the
+// sanitizer build leaks are looked for as at an ordinary end. Elsewhere it
+// returns, and the program ends the ordinary way.
+void endHere(int code);
 
 // A pop-up positioned relative to the owner's window, whichever window has
 // the keyboard focus. Call before each show.

@@ -4,6 +4,7 @@
 #include "platform/windowing/Closing.h"
 #include "platform/windowing/Stacking.h"
 #include "platform/windowing/Translucency.h"
+#include "platform/windowing/WaylandWindows.h"
 #include "platform/windowing/WindowSystem.h"
 
 #include <QCoreApplication>
@@ -101,6 +102,8 @@ bool WindowFade::fadeOutBeforeClose()
         // manager may still be catching up with the levels.
         windowSystem::withdraw(m_window);
     }
+    // The window is hidden next: not while Qt's Wayland plugin still hears of a frame.
+    wayland::settleFrames({m_window.data()});
     m_closing = false;
     m_closed = true;
     return true;
