@@ -13,7 +13,11 @@ checked from outside, one row per desktop:
   taskbar) bring back every shown window in the Normal state, where it was,
   in its stacking order, the main window in front and translucent;
 - close: the fade-out ends transparent, never with the window shown opaque,
-  and the window manager withdraws the main window before it is destroyed.
+  and the window manager withdraws the main window before it is destroyed;
+  its levels, as the program sends them (X RECORD), are 240, 239, ... 0
+  once each and in order, nothing after the 0, over at least 200 ms so
+  that the player sees it; the same for a second game closed during its
+  fade-in.
 
     wm_matrix.py --list | ROW PROGRAM
 
@@ -29,6 +33,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from desktop_support import (ABOUT, FORM2, FORM3, HELP, MAIN, Desktop, Game, PrivateDesktop, Report,  # noqa: E402
                              row_and_program, wait_for, xdotool)
+from desktop_support.record import Recorder, fadeout_ms, paced_fadeout_problem  # noqa: E402
 
 # tiled: the window manager tiles its ordinary windows, which then never
 # overlap one another, and floats the rest above them; it minimises nothing.
@@ -46,6 +51,9 @@ COMMANDS = {FORM2: ("Down", "Right", "Return"), FORM3: ("Down", "Right", "Down",
             ABOUT: ("Right", "Return")}
 CLIENT_H = 377  # the main window's client area, under its menu bar
 FADED_IN = 240
+# The fade-out's 240 steps from 239 to 0 at a millisecond each take about
+# 240 ms; a loaded machine makes them later, never sooner.
+FADE_OUT_AT_LEAST_MS = 200
 
 row, program = row_and_program(ROWS)
 setup = dict(ROWS[row])
@@ -56,8 +64,8 @@ tmp = tempfile.mkdtemp(prefix="vornal-wm.")
 
 
 class Run:
-    def __init__(self, desk, game, main):
-        self.desk, self.game, self.main = desk, game, main
+    def __init__(self, desk, game, main, rec):
+        self.desk, self.game, self.main, self.rec = desk, game, main, rec
         self.windows = {MAIN: main}
 
     def shown(self, title, timeout=10):
@@ -267,6 +275,8 @@ def case_close(run):
     start = desk.stable_pixels(point)[0]
     managed = desk.wm_state(main) is not None
     desk.watch(main)
+    level = desk.level(main)
+    mark = run.rec.mark()
     game.signal(15)
     samples = []
     deadline = time.monotonic() + 5
@@ -280,6 +290,7 @@ def case_close(run):
     bare = desk.stable_pixels(point)[0]
     report.check("exit code after SIGTERM", 0, game.wait(3))
     game.check_silent(report)
+    check_fadeout_levels(run.rec, main, mark, "closed once faded in", level)
     if managed:
         # A window destroyed while its manager is still behind with the
         # levels is one it can no longer read: openbox then takes the level
@@ -298,8 +309,35 @@ def case_close(run):
                  % (len(samples), start, bare), [], flashes[:5])
 
 
+def check_fadeout_levels(rec, main, mark, how, level_before=None):
+    wait_for(lambda: rec.destroyed(main.id, mark), 3)
+    timed = rec.timed_levels(main.id, mark)
+    report.check("%s: the fade-out 240, 239, ... 0 once each, nothing after 0, %d ms or longer (%d ms)"
+                 % (how, FADE_OUT_AT_LEAST_MS, fadeout_ms(timed)), "", paced_fadeout_problem(timed, FADE_OUT_AT_LEAST_MS, level_before))
+
+
+def case_close_in_fade_in(desk, rec):
+    """A second game, closed 50 ms after its main window maps: the fade-in
+    must not write a level into the fade-out, nor after its 0."""
+    report.begin("closed during its fade-in, the fade-out is whole and nothing follows its 0")
+    mark = rec.mark()
+    game = Game(program, tmp, row + "-early")
+    try:
+        win = wait_for(lambda: desk.titled(game.pid, MAIN), 10)
+        if not win or not wait_for(lambda: desk.viewable(win), 5, step=0.005):
+            report.fail("the second main window appears", "a shown window " + MAIN, "none")
+            return
+        time.sleep(0.05)
+        level = desk.level(win)
+        game.signal(15)
+        report.check("exit code after SIGTERM during the fade-in (at level %s)" % level, 0, game.wait(3))
+        check_fadeout_levels(rec, win, mark, "closed during the fade-in")
+    finally:
+        game.kill()
+
+
 def main():
-    with PrivateDesktop(size="1280x1024", **setup) as session:
+    with PrivateDesktop(size="1280x1024", **setup) as session, Recorder() as rec:
         desk = Desktop()
         game = Game(program, tmp, row)
         try:
@@ -308,9 +346,10 @@ def main():
                 report.fail("the main window appears", "a shown window " + MAIN, "none")
                 return
             wait_for(lambda: desk.level(win) == FADED_IN, 5)
-            run = Run(desk, game, win)
+            run = Run(desk, game, win, rec)
             for case in (case_front, case_taskbar, case_minimised, case_tray, case_close):
                 case(run)
+            case_close_in_fade_in(desk, rec)
         finally:
             if game.running():
                 game.kill()
