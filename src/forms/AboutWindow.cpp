@@ -8,6 +8,7 @@
 #include "platform/skin/SkinManager.h"
 #include "platform/skin/SkinnedLabel.h"
 #include "platform/windowing/BackgroundDrag.h"
+#include "platform/windowing/DesktopHints.h"
 #include "platform/windowing/FrameWatch.h"
 #include "platform/windowing/Translucency.h"
 #include "platform/windowing/WaylandWindows.h"
@@ -29,6 +30,7 @@ AboutWindow::AboutWindow()
     setObjectName(QStringLiteral("AboutBox"));
     setWindowTitle(QStringLiteral("О программе"));
     platform::wayland::setDesignedSize(this, {221, 168});
+    platform::windowSystem::setCaptionButtons(this, platform::windowSystem::CaptionButtons::CloseOnly);
 
     const QFont labelFont = platform::fonts::arialUnicode(12);
     QPalette labelPalette = palette();

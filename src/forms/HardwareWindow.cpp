@@ -13,6 +13,7 @@
 #include "platform/skin/SkinnedLabel.h"
 #include "platform/skin/Strings.h"
 #include "platform/windowing/BackgroundDrag.h"
+#include "platform/windowing/DesktopHints.h"
 #include "platform/windowing/Translucency.h"
 #include "platform/windowing/WaylandWindows.h"
 #include "platform/windowing/WindowPlacement.h"
@@ -53,6 +54,7 @@ HardwareWindow::HardwareWindow(Game &game, HardwareSet set, const char *objectNa
     setWindowTitle(qs(catalog::setInfo(set).windowCaption));
     setFont(platform::fonts::msSansSerif(11));
     platform::wayland::setDesignedSize(this, {kClientWidth, clientHeight});
+    platform::windowSystem::setCaptionButtons(this, platform::windowSystem::CaptionButtons::CloseOnly);
     new platform::WindowPlacement(this, position);
 
     QWidget *previous = nullptr;

@@ -12,6 +12,13 @@ checked from outside, one row per desktop:
 - tray: two round trips to the tray (or, without a tray host, to the
   taskbar) bring back every shown window in the Normal state, where it was,
   in its stacking order, the main window in front and translucent;
+- captions: the buttons and functions each window asks for, as the window
+  manager reads them (_MOTIF_WM_HINTS, _NET_WM_WINDOW_TYPE) and as it
+  offers them (_NET_WM_ALLOWED_ACTIONS): the main window minimise and
+  close, neither maximise nor fullscreen; the two hardware windows and
+  About close only; Help minimise, maximise and close. What a window
+  manager offers whatever a program asks is listed with its row (IGNORES)
+  and logged;
 - close: the fade-out ends transparent, never with the window shown opaque,
   and the window manager withdraws the main window before it is destroyed;
   its levels, as the program sends them (X RECORD), are 240, 239, ... 0
@@ -37,15 +44,45 @@ from desktop_support.record import Recorder, fadeout_ms, paced_fadeout_problem  
 
 # tiled: the window manager tiles its ordinary windows, which then never
 # overlap one another, and floats the rest above them; it minimises nothing.
+# utility: it takes the tool windows as utility windows (metacity maps such
+# a window under the ordinary ones, so the program leaves them ordinary there).
 ROWS = {
     "openbox": dict(wm="openbox", compositor="xcompmgr", tray="tint2"),
     "xfwm4": dict(wm="xfwm4", tray="xfce4-panel"),
-    "metacity": dict(wm="metacity", tray="tint2"),
+    "metacity": dict(wm="metacity", tray="tint2", utility=False),
     "kwin_x11": dict(wm="kwin_x11", tray="tint2"),
     "icewm": dict(wm="icewm"),
     "fluxbox": dict(wm="fluxbox"),
     "i3": dict(wm="i3", tiled=True),
 }
+# What each window manager offers, or withholds, whatever the window asks:
+# {window or "*": (offered although not asked for, withheld although asked for)}.
+# openbox offers fullscreen to every ordinary window and minimise to every
+# window; xfwm4 and icewm fullscreen to every window; xfwm4 and metacity
+# withhold minimise from a window that skips the taskbar (Help).
+IGNORES = {
+    "openbox": {MAIN: ({"FULLSCREEN"}, set()), FORM2: ({"MINIMIZE"}, set()), FORM3: ({"MINIMIZE"}, set()),
+                ABOUT: ({"MINIMIZE"}, set())},
+    "xfwm4": {"*": ({"FULLSCREEN"}, set()), HELP: ({"FULLSCREEN"}, {"MINIMIZE"})},
+    "metacity": {HELP: (set(), {"MINIMIZE"})},
+    "icewm": {"*": ({"FULLSCREEN"}, set())},
+}
+TOOL_WINDOWS = (FORM2, FORM3, ABOUT)
+# The Motif hints (flags: functions and decorations; functions; decorations)
+# and the actions each window asks for; every other one of RESIZE, MINIMIZE,
+# MAXIMIZE_HORZ, MAXIMIZE_VERT and FULLSCREEN it must not be offered.
+MOTIF_RESIZE, MOTIF_MOVE, MOTIF_MINIMIZE, MOTIF_MAXIMIZE, MOTIF_CLOSE = 0x2, 0x4, 0x8, 0x10, 0x20
+DECOR_BORDER, DECOR_HANDLES, DECOR_TITLE, DECOR_MENU, DECOR_MINIMIZE, DECOR_MAXIMIZE = 0x2, 0x4, 0x8, 0x10, 0x20, 0x40
+CAPTIONS = {
+    MAIN: ((3, MOTIF_MOVE | MOTIF_MINIMIZE | MOTIF_CLOSE, DECOR_BORDER | DECOR_TITLE | DECOR_MENU | DECOR_MINIMIZE),
+           {"MINIMIZE", "CLOSE"}),
+    HELP: ((3, MOTIF_RESIZE | MOTIF_MOVE | MOTIF_MINIMIZE | MOTIF_MAXIMIZE | MOTIF_CLOSE,
+            DECOR_BORDER | DECOR_HANDLES | DECOR_TITLE | DECOR_MENU | DECOR_MINIMIZE | DECOR_MAXIMIZE),
+           {"RESIZE", "MINIMIZE", "MAXIMIZE_HORZ", "MAXIMIZE_VERT", "FULLSCREEN", "CLOSE"}),
+}
+for _tool in TOOL_WINDOWS:
+    CAPTIONS[_tool] = ((3, MOTIF_MOVE | MOTIF_CLOSE, DECOR_BORDER | DECOR_TITLE | DECOR_MENU), {"CLOSE"})
+JUDGED_ACTIONS = {"RESIZE", "MINIMIZE", "MAXIMIZE_HORZ", "MAXIMIZE_VERT", "FULLSCREEN", "CLOSE"}
 SECONDARY = (HELP, FORM2, FORM3, ABOUT)
 COMMANDS = {FORM2: ("Down", "Right", "Return"), FORM3: ("Down", "Right", "Down", "Return"),
             ABOUT: ("Right", "Return")}
@@ -58,6 +95,7 @@ FADE_OUT_AT_LEAST_MS = 200
 row, program = row_and_program(ROWS)
 setup = dict(ROWS[row])
 tiled = setup.pop("tiled", False)
+utility = setup.pop("utility", True)
 artifacts = os.environ.get("TEST_ARTIFACTS")
 report = Report(artifacts)
 tmp = tempfile.mkdtemp(prefix="vornal-wm.")
@@ -156,6 +194,33 @@ def case_front(run):
     run.in_front(MAIN, "a pager's activation")
     if HELP in run.windows and run.command(HELP):
         run.in_front(HELP, "its button")
+
+
+def case_captions(run):
+    report.begin("each window's caption buttons and functions as designed")
+    desk = run.desk
+    ignores = IGNORES.get(row, {})
+    for title, (motif, asked) in CAPTIONS.items():
+        win = run.windows.get(title)
+        if not win:
+            continue
+        hints = desk.prop(win, "_MOTIF_WM_HINTS")
+        report.check("%s: Motif hints (flags, functions, decorations)" % title, motif,
+                     tuple(int(v) for v in hints[:3]) if hints is not None else None)
+        types = [desk.atom_name(a) for a in (desk.prop(win, "_NET_WM_WINDOW_TYPE") or [])]
+        first = "_NET_WM_WINDOW_TYPE_UTILITY" if title in TOOL_WINDOWS and utility else "_NET_WM_WINDOW_TYPE_NORMAL"
+        report.check("%s: window type" % title, first, types[0] if types else None)
+        offered = {a.replace("_NET_WM_ACTION_", "") for a in desk.allowed_actions(win)}
+        if not offered:
+            report.log("%s: the window manager lists no allowed actions" % title)
+            continue
+        extra, withheld = ignores.get(title, ignores.get("*", (set(), set())))
+        seen = offered & JUDGED_ACTIONS
+        extra = (seen & extra) - asked
+        if extra or (asked & withheld) - seen:
+            report.log("%s: %s offers %s and withholds %s whatever the hints say" % (
+                title, row, sorted(extra), sorted((asked & withheld) - seen)))
+        report.check("%s: allowed actions" % title, sorted((asked - withheld) | extra), sorted(seen))
 
 
 def case_taskbar(run):
@@ -347,7 +412,7 @@ def main():
                 return
             wait_for(lambda: desk.level(win) == FADED_IN, 5)
             run = Run(desk, game, win, rec)
-            for case in (case_front, case_taskbar, case_minimised, case_tray, case_close):
+            for case in (case_front, case_captions, case_taskbar, case_minimised, case_tray, case_close):
                 case(run)
             case_close_in_fade_in(desk, rec)
         finally:
