@@ -311,26 +311,32 @@ def check_right_into_submenu(main):
         close_by_wm(about)
 
 
+# Each drag's travel across and down, in device pixels: odd ones too, which
+# at a fractional scale are no whole number of logical pixels.
+DRAG_TRAVELS = ((60, 60), (1, 1), (3, 3), (37, 37), (10, 10), (3, -1), (1, 37))
+
+
 def check_drags(title, win):
-    """Background drags of 60 px from places the player left the window at
-    by its title bar, any device pixel: the window moves by exactly as much
-    as the pointer, across and down."""
+    """Background drags from places the player left the window at by its
+    title bar, any device pixel, the pointer going 10 px a step: the window
+    moves by exactly as much as the pointer, across and down."""
     report.begin("dragging %s by its background (scale %g)" % (title, scale))
-    for n in range(5):
+    for n, (dx, dy) in enumerate(DRAG_TRAVELS):
         player_moves(win, 97 + 7 * n, 61 + 3 * n)
         focus(win)
         frame = settled_frame(win)
         x, y, _w, _h = desk.client(win)
         # A bare spot above the first category, a little further on each time.
-        start = (x + round((6 + 37 * n) * scale), y + round(12 * scale))
+        start = (x + round((6 + 37 * (n % 5)) * scale + n % 3), y + round(12 * scale) + n % 2)
         xdotool("mousemove", *start)
         xdotool("mousedown", 1)
-        for step in range(1, 7):
-            xdotool("mousemove", start[0] + 10 * step, start[1] + 10 * step)
+        steps = max(1, -(-max(abs(dx), abs(dy)) // 10))
+        for step in range(1, steps + 1):
+            xdotool("mousemove", start[0] + round(dx * step / steps), start[1] + round(dy * step / steps))
             time.sleep(0.03)
         xdotool("mouseup", 1)
         after = settled_frame(win)
-        report.check("drag %d: the frame moved with the pointer" % (n + 1), (60, 60),
+        report.check("drag %d: the frame moved with the pointer, %+d,%+d" % (n + 1, dx, dy), (dx, dy),
                      (after[0] - frame[0], after[1] - frame[1]))
 
 
