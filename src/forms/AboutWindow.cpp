@@ -7,6 +7,7 @@
 #include "platform/skin/Fonts.h"
 #include "platform/skin/SkinManager.h"
 #include "platform/skin/SkinnedLabel.h"
+#include "platform/skin/WlmStyle.h"
 #include "platform/windowing/BackgroundDrag.h"
 #include "platform/windowing/DesktopHints.h"
 #include "platform/windowing/FrameWatch.h"
@@ -15,6 +16,7 @@
 #include "platform/windowing/WindowPlacement.h"
 
 #include <QGuiApplication>
+#include <QPainter>
 #include <QScreen>
 #include <QShortcut>
 
@@ -92,6 +94,16 @@ void AboutWindow::centreOnScreen()
     QRect frame = frameGeometry();
     frame.moveCenter(screen->availableGeometry().center());
     platform::WindowPlacement::of(this)->setDesignedPosition(frame.topLeft());
+}
+
+void AboutWindow::paintEvent(QPaintEvent *event)
+{
+    QWidget::paintEvent(event);
+    if (!m_linkLabel->isVisible() || !m_linkLabel->wearsFocusMark())
+        return;
+    QPainter painter(this);
+    painter.setClipRegion(QRegion(rect()) - QRegion(m_linkLabel->geometry()));
+    platform::WlmStyle::drawFocusMark(&painter, m_linkLabel->focusMarkRect());
 }
 
 } // namespace vornal::forms

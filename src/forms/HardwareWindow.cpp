@@ -96,7 +96,7 @@ HardwareWindow::HardwareWindow(Game &game, HardwareSet set, const char *objectNa
     m_statusLabel->setPalette(statusPalette);
     m_statusLabel->setCaption(QStringLiteral("sLabel1"));
     m_statusLabel->setDragMode(platform::SkinnedLabel::DragMode::Automatic);
-    // Reached by Tab after the last product; it shows no focus of its own.
+    // Reached by Tab after the last product, where it wears the skin's mark.
     m_statusLabel->setFocusPolicy(Qt::TabFocus);
     setTabOrder(previous, m_statusLabel);
     m_statusAnnouncer = new platform::Announcer(this);
