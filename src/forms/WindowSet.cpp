@@ -205,7 +205,7 @@ void WindowSet::placeHardwareWindows()
     // another window's place; and the score stays in sight where it can.
     auto *basic = platform::WindowPlacement::of(basicWindow);
     auto *additional = platform::WindowPlacement::of(additionalWindow);
-    additional->cascadeFrom(basic, additionalWindow->firstRowBottom());
+    additional->cascadeFrom(basic, basicWindow->firstRowBottom());
     auto *scoreBox = mainWindow->findChild<QWidget *>(QStringLiteral("sGroupBox1"));
     basic->keepClearOf(scoreBox);
     additional->keepClearOf(scoreBox);
