@@ -117,7 +117,7 @@ protected:
     }
     // Draws nothing: the window draws the mark around the label, where the
     // keys learn whether it shows.
-    void paintEvent(QPaintEvent *) override
+    void paintEvent(QPaintEvent * /*event*/) override
     {
         const bool shown = platform::WlmStyle::wearsFocusMark(this);
         if (shown != m_markShown) {

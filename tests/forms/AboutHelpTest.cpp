@@ -450,9 +450,10 @@ void AboutHelpTest::linkShowsTheFocusMark()
                 continue;
             changed |= QRect(int(x / dpr), int(y / dpr), 1, 1);
             onTheText = onTheText || link()->geometry().contains(int(x / dpr), int(y / dpr));
-            accentSeen = accentSeen || (std::abs(qRed(p) - accent.red()) + std::abs(qGreen(p) - accent.green()) +
-                                            std::abs(qBlue(p) - accent.blue()) <
-                                        60);
+            accentSeen = accentSeen ||
+                (std::abs(qRed(p) - accent.red()) + std::abs(qGreen(p) - accent.green()) +
+                     std::abs(qBlue(p) - accent.blue()) <
+                 60);
         }
     QVERIFY(accentSeen);
     QVERIFY(!onTheText);

@@ -225,9 +225,8 @@ void FocusMarkTest::statusLineMarked()
     QVERIFY2(!marked.isEmpty(), "the focused status line looks like the unfocused one");
     QVERIFY(accent);
     // Clear of the text.
-    const QRect text =
-        status->style()->itemTextRect(status->fontMetrics(), status->contentsRect(), int(status->alignment()), true,
-                                      status->caption());
+    const QRect text = status->style()->itemTextRect(status->fontMetrics(), status->contentsRect(),
+                                                     int(status->alignment()), true, status->caption());
     QVERIFY(marked.contains(text));
     // No accent on the text itself: the glyphs may come out a shade
     // different from one paint to the next at a fractional scale.

@@ -327,7 +327,8 @@ void WindowPlacementTest::cascadeOfWindows()
     // row in sight above it.
     QTRY_COMPARE(second.frameGeometry().bottom(), area.bottom());
     QTRY_VERIFY(!second.frameGeometry().intersects(
-        QRect(first.frameGeometry().topLeft(), QSize(first.frameGeometry().width(), first.y() - first.frameGeometry().y() + 80))));
+        QRect(first.frameGeometry().topLeft(),
+              QSize(first.frameGeometry().width(), first.y() - first.frameGeometry().y() + 80))));
     // The offset across is kept; both wholly on the screen.
     QCOMPARE(second.frameGeometry().left() - first.frameGeometry().left(), 32);
     QVERIFY(area.contains(first.frameGeometry()));

@@ -60,8 +60,8 @@ void BackgroundDrag::mouseMove(const QPointF &globalPos, quint64 timestamp)
         const std::optional<QPoint> pointer =
             m_pressDevicePointer ? windowSystem::devicePointerPosition(timestamp) : std::nullopt;
         const qreal ratio = m_window->devicePixelRatioF();
-        const QPoint step = pointer ? *pointer - *m_pressDevicePointer
-                                    : QPoint(qRound(moved.x() * ratio), qRound(moved.y() * ratio));
+        const QPoint step =
+            pointer ? *pointer - *m_pressDevicePointer : QPoint(qRound(moved.x() * ratio), qRound(moved.y() * ratio));
         if (step != m_lastDeviceStep) {
             m_lastDeviceStep = step;
             windowSystem::moveFrameInDevicePixels(m_window, *m_pressDeviceFrame + step);

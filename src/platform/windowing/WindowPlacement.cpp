@@ -368,8 +368,7 @@ QPoint WindowPlacement::programPlace(const QSize &frameSize, const placement::Sc
         const int titleBar = expectedMargins(first->m_window).top();
         const int band = titleBar + second->m_cascadeBand;
         const QRect area = placement::areaHolding(firstFrame.united(secondFrame), screens);
-        const placement::Cascade placed =
-            placement::placeCascade(firstFrame, secondFrame, band, area, clear, titleBar);
+        const placement::Cascade placed = placement::placeCascade(firstFrame, secondFrame, band, area, clear, titleBar);
         return first == this ? placed.first : placed.second;
     }
     const QRect area = placement::areaHolding(frame, screens);

@@ -60,8 +60,8 @@ struct Cascade {
     QPoint first;
     QPoint second;
 };
-Cascade placeCascade(const QRect &first, const QRect &second, int band, const QRect &area,
-                     const QRect &clear = QRect(), int titleBar = 0);
+Cascade placeCascade(const QRect &first, const QRect &second, int band, const QRect &area, const QRect &clear = QRect(),
+                     int titleBar = 0);
 
 // The least shift of all the frames together that uncovers clear and keeps
 // them inside the area; none where nothing covers it or there is no room.

@@ -151,15 +151,15 @@ public:
             return;
         m_installed = true;
         const char name[] = "XInputExtension";
-        xcb_query_extension_reply_t *reply = xcb_query_extension_reply(
-            connection, xcb_query_extension(connection, sizeof(name) - 1, name), nullptr);
+        xcb_query_extension_reply_t *reply =
+            xcb_query_extension_reply(connection, xcb_query_extension(connection, sizeof(name) - 1, name), nullptr);
         if (reply && reply->present)
             m_xinput = reply->major_opcode;
         std::free(reply);
         QCoreApplication::instance()->installNativeEventFilter(this);
     }
 
-    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) override
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr * /*result*/) override
     {
         if (eventType != "xcb_generic_event_t")
             return false;
