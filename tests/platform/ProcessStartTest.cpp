@@ -303,8 +303,11 @@ void ProcessStartTest::platformPluginFound_data()
 
     QTest::newRow("the plugin") << QStringList{QStringLiteral("libqxcb.so")} << true;
     QTest::newRow("a longer name, as Qt's pattern allows") << QStringList{QStringLiteral("libqxcb-custom.so")} << true;
-    QTest::newRow("another plugin") << QStringList{QStringLiteral("libqwayland-generic.so"), QStringLiteral("libqoffscreen.so")} << false;
-    QTest::newRow("not a shared object") << QStringList{QStringLiteral("libqxcb.so.debug"), QStringLiteral("libqxcb.a")} << false;
+    QTest::newRow("another plugin") << QStringList{QStringLiteral("libqwayland-generic.so"),
+                                                   QStringLiteral("libqoffscreen.so")}
+                                    << false;
+    QTest::newRow("not a shared object") << QStringList{QStringLiteral("libqxcb.so.debug"), QStringLiteral("libqxcb.a")}
+                                         << false;
     QTest::newRow("a folder of that name") << QStringList{QStringLiteral("libqxcb.so/")} << false;
     QTest::newRow("the name inside another") << QStringList{QStringLiteral("xlibqxcb.so")} << false;
     QTest::newRow("empty folder") << QStringList{} << false;
