@@ -14,6 +14,8 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 namespace vornal::platform {
 
@@ -30,17 +32,19 @@ constexpr qint64 kFadeOutStepNs = 1'000'000;
 // How long the last step of the fade-out stays on screen: a few frames.
 constexpr qint64 kLastStepMs = 60;
 
-// Processes events until the clock reaches the deadline, asleep between
-// them; the timer wakes it when nothing else comes.
-void processEventsUntil(const QElapsedTimer &clock, qint64 deadlineNs, QTimer &wake)
+// How long the fade-out sleeps at most between looks at the events.
+constexpr qint64 kNapNs = 250'000;
+
+// Processes events until the clock reaches the deadline, in short naps
+// between them: it ends on the clock alone, whatever events come or not
+// (the fade-out may run inside a timer's or a notifier's handler).
+void processEventsUntil(const QElapsedTimer &clock, qint64 deadlineNs)
 {
     QCoreApplication::processEvents();
-    while (clock.nsecsElapsed() < deadlineNs) {
-        const qint64 leftMs = (deadlineNs - clock.nsecsElapsed() + 999'999) / 1'000'000;
-        wake.start(static_cast<int>(std::max<qint64>(leftMs, 1)));
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    for (qint64 left = deadlineNs - clock.nsecsElapsed(); left > 0; left = deadlineNs - clock.nsecsElapsed()) {
+        std::this_thread::sleep_for(std::chrono::nanoseconds(std::min(left, kNapNs)));
+        QCoreApplication::processEvents();
     }
-    wake.stop();
 }
 
 } // namespace
@@ -102,9 +106,6 @@ bool WindowFade::fadeOutBeforeClose()
     // The fade-in ends here: a tick of it between the steps, or during the
     // pause at 0, would show the window again after the fade-out.
     stopFadeIn();
-    QTimer wake;
-    wake.setTimerType(Qt::PreciseTimer);
-    wake.setSingleShot(true);
     QElapsedTimer clock;
     clock.start();
     // Each level once, in order, on a deadline of its own from the start: a
@@ -112,7 +113,7 @@ bool WindowFade::fadeOutBeforeClose()
     for (int level = kFadedInLevel; level >= 0; --level) {
         m_translucency->setAlphaBlendValue(static_cast<quint8>(level));
         if (level > 0)
-            processEventsUntil(clock, (kFadedInLevel - level + 1) * kFadeOutStepNs, wake);
+            processEventsUntil(clock, (kFadedInLevel - level + 1) * kFadeOutStepNs);
         else
             QCoreApplication::processEvents();
     }
@@ -121,7 +122,7 @@ bool WindowFade::fadeOutBeforeClose()
     // it last saw it, or opaque.
     if (m_window && m_window->isVisible() && windowSystem::canBlendWindows()) {
         windowSystem::flush();
-        processEventsUntil(clock, clock.nsecsElapsed() + kLastStepMs * 1'000'000, wake);
+        processEventsUntil(clock, clock.nsecsElapsed() + kLastStepMs * 1'000'000);
         // Gone from the screen at 0 before it is destroyed: the window
         // manager may still be catching up with the levels.
         windowSystem::withdraw(m_window);
