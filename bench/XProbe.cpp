@@ -785,6 +785,8 @@ int main(int argc, char **argv)
     printKey("server_clock_lag_us", all.empty() ? -1 : clockOffset / 1000);
     printKey("fadeout_steps", std::int64_t(fadeOut.size()));
     printKey("fadeout_ns", fadeOut.empty() ? -1 : fadeOut.back().t - term);
+    // From its first level change to its last, 239 to 0: what the player sees of it.
+    printKey("fadeout_span_ns", fadeOut.size() < 2 ? -1 : fadeOut.back().t - fadeOut.front().t);
     printKey("exit_ns", w.exited() ? w.exitedAt() - term : -1);
     printKey("exit_status", w.exited() ? w.exitStatus() : -1);
 

@@ -7,13 +7,16 @@
 #include "platform/skin/Fonts.h"
 #include "platform/skin/SkinManager.h"
 #include "platform/skin/SkinnedLabel.h"
+#include "platform/skin/WlmStyle.h"
 #include "platform/windowing/BackgroundDrag.h"
+#include "platform/windowing/DesktopHints.h"
 #include "platform/windowing/FrameWatch.h"
 #include "platform/windowing/Translucency.h"
 #include "platform/windowing/WaylandWindows.h"
 #include "platform/windowing/WindowPlacement.h"
 
 #include <QGuiApplication>
+#include <QPainter>
 #include <QScreen>
 #include <QShortcut>
 
@@ -29,6 +32,7 @@ AboutWindow::AboutWindow()
     setObjectName(QStringLiteral("AboutBox"));
     setWindowTitle(QStringLiteral("О программе"));
     platform::wayland::setDesignedSize(this, {221, 168});
+    platform::windowSystem::setCaptionButtons(this, platform::windowSystem::CaptionButtons::CloseOnly);
 
     const QFont labelFont = platform::fonts::arialUnicode(12);
     QPalette labelPalette = palette();
@@ -90,6 +94,16 @@ void AboutWindow::centreOnScreen()
     QRect frame = frameGeometry();
     frame.moveCenter(screen->availableGeometry().center());
     platform::WindowPlacement::of(this)->setDesignedPosition(frame.topLeft());
+}
+
+void AboutWindow::paintEvent(QPaintEvent *event)
+{
+    QWidget::paintEvent(event);
+    if (!m_linkLabel->isVisible() || !m_linkLabel->wearsFocusMark())
+        return;
+    QPainter painter(this);
+    painter.setClipRegion(QRegion(rect()) - QRegion(m_linkLabel->geometry()));
+    platform::WlmStyle::drawFocusMark(&painter, m_linkLabel->focusMarkRect());
 }
 
 } // namespace vornal::forms

@@ -24,6 +24,10 @@ public:
 
     void setVisible(bool visible) override;
 
+protected:
+    // With the link's focus mark, which lies outside the link.
+    void paintEvent(QPaintEvent *event) override;
+
 private:
     void centreOnScreen();
 

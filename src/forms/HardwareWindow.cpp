@@ -13,6 +13,7 @@
 #include "platform/skin/SkinnedLabel.h"
 #include "platform/skin/Strings.h"
 #include "platform/windowing/BackgroundDrag.h"
+#include "platform/windowing/DesktopHints.h"
 #include "platform/windowing/Translucency.h"
 #include "platform/windowing/WaylandWindows.h"
 #include "platform/windowing/WindowPlacement.h"
@@ -53,6 +54,7 @@ HardwareWindow::HardwareWindow(Game &game, HardwareSet set, const char *objectNa
     setWindowTitle(qs(catalog::setInfo(set).windowCaption));
     setFont(platform::fonts::msSansSerif(11));
     platform::wayland::setDesignedSize(this, {kClientWidth, clientHeight});
+    platform::windowSystem::setCaptionButtons(this, platform::windowSystem::CaptionButtons::CloseOnly);
     new platform::WindowPlacement(this, position);
 
     QWidget *previous = nullptr;
@@ -94,7 +96,7 @@ HardwareWindow::HardwareWindow(Game &game, HardwareSet set, const char *objectNa
     m_statusLabel->setPalette(statusPalette);
     m_statusLabel->setCaption(QStringLiteral("sLabel1"));
     m_statusLabel->setDragMode(platform::SkinnedLabel::DragMode::Automatic);
-    // Reached by Tab after the last product; it shows no focus of its own.
+    // Reached by Tab after the last product, where it wears the skin's mark.
     m_statusLabel->setFocusPolicy(Qt::TabFocus);
     setTabOrder(previous, m_statusLabel);
     m_statusAnnouncer = new platform::Announcer(this);

@@ -5,6 +5,7 @@
 #include "platform/skin/Fonts.h"
 #include "platform/skin/SkinManager.h"
 #include "platform/skin/SkinnedLabel.h"
+#include "platform/windowing/DesktopHints.h"
 #include "platform/windowing/FrameWatch.h"
 #include "platform/windowing/Translucency.h"
 #include "platform/windowing/WindowPlacement.h"
@@ -26,6 +27,7 @@ HelpWindow::HelpWindow()
     // by the frame once the window manager has drawn it (without one the
     // client keeps the whole size).
     resize(kOuter.size());
+    platform::windowSystem::setCaptionButtons(this, platform::windowSystem::CaptionButtons::All);
     new platform::WindowPlacement(this, kOuter.topLeft());
     new platform::FrameWatch(this, [this] {
         const QSize frame = frameGeometry().size() - size();

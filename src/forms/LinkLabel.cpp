@@ -4,10 +4,12 @@
 #include "platform/accessibility/AccessibleWindows.h"
 #include "platform/skin/Fonts.h"
 #include "platform/skin/SkinManager.h"
+#include "platform/skin/WlmStyle.h"
 
 #include <QDesktopServices>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
@@ -103,12 +105,31 @@ protected:
             QWidget::keyPressEvent(event);
         }
     }
-    // Nothing shows the focus: nothing to repaint.
-    void focusInEvent(QFocusEvent *event) override { event->accept(); }
-    void focusOutEvent(QFocusEvent *event) override { event->accept(); }
+    void focusInEvent(QFocusEvent *event) override
+    {
+        event->accept();
+        update();
+    }
+    void focusOutEvent(QFocusEvent *event) override
+    {
+        event->accept();
+        update();
+    }
+    // Draws nothing: the window draws the mark around the label, where the
+    // keys learn whether it shows.
+    void paintEvent(QPaintEvent * /*event*/) override
+    {
+        const bool shown = platform::WlmStyle::wearsFocusMark(this);
+        if (shown != m_markShown) {
+            m_markShown = shown;
+            if (QWidget *window = m_link->parentWidget())
+                window->update(m_link->focusMarkRect().toAlignedRect().adjusted(-1, -1, 1, 1));
+        }
+    }
 
 private:
     LinkLabel *m_link;
+    bool m_markShown = false;
 };
 
 LinkLabel::LinkLabel(QWidget *parent)
@@ -125,6 +146,19 @@ LinkLabel::LinkLabel(QWidget *parent)
     setCursor(Qt::ArrowCursor);
     setFocusPolicy(Qt::NoFocus);
     m_keys = new LinkKeys(this);
+}
+
+bool LinkLabel::wearsFocusMark() const
+{
+    return platform::WlmStyle::wearsFocusMark(m_keys);
+}
+
+QRectF LinkLabel::focusMarkRect() const
+{
+    // Its width beside the text, two pixels above and below it: the lines
+    // of the contact block around the link stay clear.
+    constexpr qreal kWidth = platform::WlmStyle::kFocusMarkWidth;
+    return QRectF(geometry()).adjusted(-kWidth - 2, -kWidth, kWidth + 2, kWidth);
 }
 
 void LinkLabel::setCaption(const QString &caption)

@@ -34,6 +34,12 @@ public:
     // Where a click hands the address; the desktop's URL opener by default.
     void setOpener(Opener opener) { m_opener = std::move(opener); }
 
+    // The keyboard focus mark: an accent ring just outside the label, clear
+    // of its text, which fills the label. The window draws it
+    // (drawFocusMark), in the label's parent's coordinates.
+    bool wearsFocusMark() const;
+    QRectF focusMarkRect() const;
+
 signals:
     void mouseEntered();
     void mouseLeft();

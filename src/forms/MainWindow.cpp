@@ -18,6 +18,7 @@
 #include "platform/skin/SkinnedTrackBar.h"
 #include "platform/tray/TrayIcon.h"
 #include "platform/windowing/BackgroundDrag.h"
+#include "platform/windowing/DesktopHints.h"
 #include "platform/windowing/Translucency.h"
 #include "platform/windowing/WaylandWindows.h"
 #include "platform/windowing/WindowFade.h"
@@ -69,6 +70,7 @@ MainWindow::MainWindow(WindowSetAccess windows, QWidget *parent)
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Ворналь"));
     setFont(platform::fonts::msSansSerif(11));
+    platform::windowSystem::setCaptionButtons(this, platform::windowSystem::CaptionButtons::MinimiseAndClose);
 
     m_skinManager = new platform::SkinManager(this);
     m_skinManager->apply();

@@ -184,10 +184,11 @@ bool WindowSet::createNext()
     }
     m_next = static_cast<Step>(static_cast<int>(m_next) + 1);
     if (created) {
-        // Each an ordinary top-level window of its own: no tool window or
+        // Each a top-level window of its own: no Qt tool window or
         // transient, which window managers keep above the main window and
-        // minimise with it, yet out of the taskbar, so the program keeps
-        // one taskbar button.
+        // minimise with it (the tool windows are utility windows by type
+        // alone, for their caption buttons), yet out of the taskbar, so the
+        // program keeps one taskbar button.
         platform::windowSystem::keepOutOfTaskbar(created);
         // About and Help are dialogs to a screen reader, which then reads their texts on opening.
         const bool dialog = created == aboutWindow || created == helpWindow;
@@ -204,7 +205,7 @@ void WindowSet::placeHardwareWindows()
     // another window's place; and the score stays in sight where it can.
     auto *basic = platform::WindowPlacement::of(basicWindow);
     auto *additional = platform::WindowPlacement::of(additionalWindow);
-    additional->cascadeFrom(basic, additionalWindow->firstRowBottom());
+    additional->cascadeFrom(basic, basicWindow->firstRowBottom());
     auto *scoreBox = mainWindow->findChild<QWidget *>(QStringLiteral("sGroupBox1"));
     basic->keepClearOf(scoreBox);
     additional->keepClearOf(scoreBox);

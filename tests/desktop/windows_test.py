@@ -43,6 +43,7 @@ DESKTOPS = {
     "shrink-no-wm": ["--size", "1600x1000"],
     "closing-press": ["--wm"],
     "monitors": ["--wm", "--size", "3600x1000"],
+    "apart": ["--wm", "--size", "1920x1080"],
 }
 
 # The designed outer top-left corners, at 96 dpi.
@@ -138,11 +139,12 @@ def inside(frame, area):
 
 def on_screen(frame, screen):
     """Wholly inside; wider than the screen, its right edge (the close button)
-    on the screen and its left beyond the screen's; taller, its top at the
+    on the screen's (but for a device pixel or two of rounding), so that it
+    hides no more than it must, and only on the left; taller, its top at the
     screen's."""
     x, y, w, h = frame
     sw, sh = screen
-    return (x <= 0 and x + w <= sw if w > sw else 0 <= x <= sw - w) and (y == 0 if h > sh else 0 <= y <= sh - h)
+    return (sw - 2 <= x + w <= sw if w > sw else 0 <= x <= sw - w) and (y == 0 if h > sh else 0 <= y <= sh - h)
 
 
 def check_on_screen(title, win, designed=None):
@@ -156,7 +158,8 @@ def check_on_screen(title, win, designed=None):
         report.verify("%s wholly on the %dx%d screen" % (title, sw, sh), inside(frame, (0, 0, sw, sh)),
                       "frame %dx%d at %d,%d" % (w, h, x, y))
     else:
-        report.verify("%s, larger than the screen, has its close button on it" % title, on_screen(frame, (sw, sh)),
+        report.verify("%s, larger than the screen, has its close button on it and hides no more than it must"
+                      % title, on_screen(frame, (sw, sh)),
                       "frame %dx%d at %d,%d" % (w, h, x, y))
     if designed:
         dx, dy = round(designed[0] * scale), round(designed[1] * scale)
@@ -311,47 +314,57 @@ def check_right_into_submenu(main):
         close_by_wm(about)
 
 
+# Each drag's travel across and down, in device pixels: odd ones too, which
+# at a fractional scale are no whole number of logical pixels.
+DRAG_TRAVELS = ((60, 60), (1, 1), (3, 3), (37, 37), (10, 10), (3, -1), (1, 37))
+
+
 def check_drags(title, win):
-    """Background drags of 60 px from places the player left the window at
-    by its title bar, any device pixel: the window moves by exactly as much
-    as the pointer, across and down."""
+    """Background drags from places the player left the window at by its
+    title bar, any device pixel, the pointer going 10 px a step: the window
+    moves by exactly as much as the pointer, across and down."""
     report.begin("dragging %s by its background (scale %g)" % (title, scale))
-    for n in range(5):
+    for n, (dx, dy) in enumerate(DRAG_TRAVELS):
         player_moves(win, 97 + 7 * n, 61 + 3 * n)
         focus(win)
         frame = settled_frame(win)
         x, y, _w, _h = desk.client(win)
         # A bare spot above the first category, a little further on each time.
-        start = (x + round((6 + 37 * n) * scale), y + round(12 * scale))
+        start = (x + round((6 + 37 * (n % 5)) * scale + n % 3), y + round(12 * scale) + n % 2)
         xdotool("mousemove", *start)
         xdotool("mousedown", 1)
-        for step in range(1, 7):
-            xdotool("mousemove", start[0] + 10 * step, start[1] + 10 * step)
+        steps = max(1, -(-max(abs(dx), abs(dy)) // 10))
+        for step in range(1, steps + 1):
+            xdotool("mousemove", start[0] + round(dx * step / steps), start[1] + round(dy * step / steps))
             time.sleep(0.03)
         xdotool("mouseup", 1)
         after = settled_frame(win)
-        report.check("drag %d: the frame moved with the pointer" % (n + 1), (60, 60),
+        report.check("drag %d: the frame moved with the pointer, %+d,%+d" % (n + 1, dx, dy), (dx, dy),
                      (after[0] - frame[0], after[1] - frame[1]))
 
 
-def check_apart():
-    """The hardware windows never stacked: the designed offset; or the
-    second's title bar and first row clear of the first; or, where the pair
-    would cover the score box, the designed offset across, which keeps the
-    rows of check boxes apart."""
+def check_apart(scale=None):
+    """Both hardware windows readable, the second (opened later) in front:
+    the first's title bar and first row clear of the second wherever the
+    two fit one above the other on the screen, and its title bar always."""
+    scale = globals()["scale"] if scale is None else scale
     first, second = desk.titled(game.pid, FORM2), desk.titled(game.pid, FORM3)
     if not (first and second and desk.viewable(first) and desk.viewable(second)):
+        report.fail("both hardware windows shown", "both", "%s, %s" % (first, second))
         return
-    (fx, fy, fw, fh), _top = desk.frame(first)
-    (sx, sy, sw, sh), top = desk.frame(second)
-    offset = (sx - fx, sy - fy)
-    designed = (round(CASCADE[0] * scale), round(CASCADE[1] * scale))
+    settled_frame(first)
+    settled_frame(second)
+    (fx, fy, fw, fh), top = desk.frame(first)
+    (sx, sy, sw, sh), _top = desk.frame(second)
+    _w, screen_h = desk.screen_size()
     band = top + round(FIRST_ROW_BOTTOM * scale)
-    band_clear = sy + band <= fy or sy >= fy + fh or sx >= fx + fw or sx + sw <= fx
-    rows_apart = abs(offset[0] - designed[0]) <= 2
-    report.verify("the hardware windows apart: their offset %s, the second's title bar and first row clear, "
-                  "or their rows apart across" % (designed,), near(offset, designed) or band_clear or rows_apart,
-                  "%s at %d,%d, %s at %d,%d" % (FORM2, fx, fy, FORM3, sx, sy))
+    fits = band + sh <= screen_h
+    shown = band if fits else top
+    covered = sx < fx + fw and fx < sx + sw and sy < fy + shown and fy < sy + sh
+    report.verify("scale %g: %s leaves %s's %s in sight" % (scale, FORM3, FORM2,
+                                                          "title bar and first row" if fits else "title bar"),
+                  not covered, "%s %dx%d at %d,%d (its %d px at the top), %s %dx%d at %d,%d"
+                  % (FORM2, fw, fh, fx, fy, shown, FORM3, sw, sh, sx, sy))
 
 
 def check_score_box(main):
@@ -442,6 +455,8 @@ def cases_hints():
     for title in (FORM2, FORM3):
         win = command(main, title)
         if win:
+            # On the narrow screen too: whole where it fits, else hiding no more than it must.
+            check_on_screen(title, win)
             hover_hints(title, win)
             close_by_wm(win)
 
@@ -654,6 +669,21 @@ def cases_monitors():
     check_on_screen(MAIN, main, DESIGNED[MAIN])
 
 
+def cases_apart():
+    """The two hardware windows opened one after the other on a 1920x1080
+    screen, at each scale: both readable."""
+    global game
+    sw, sh = desk.screen_size()
+    for factor in (1, 1.25, 1.5, 2):
+        main = start("apart-%g" % factor, {"QT_SCALE_FACTOR": str(factor)},
+                     case="both hardware windows readable on a %dx%d screen at scale %g" % (sw, sh, factor))
+        if not main:
+            continue
+        if command(main, FORM2) and command(main, FORM3):
+            check_apart(factor)
+        game.end(report)
+
+
 def cases_closing_press():
     main = start("closing-press", case="a press held on a hardware window's status line during the fade-out")
     if not main:
@@ -692,7 +722,7 @@ def cases_closing_press():
 
 # The cases of each group, by the group's name up to its first "-" but for
 # the groups of one word.
-CASES = {"closing-press": cases_closing_press, "monitors": cases_monitors, "scale": cases_scale, "hints": cases_hints,
+CASES = {"closing-press": cases_closing_press, "monitors": cases_monitors, "apart": cases_apart, "scale": cases_scale, "hints": cases_hints,
          "help": cases_help, "desktops": cases_desktops, "shrink": cases_shrink}
 
 try:

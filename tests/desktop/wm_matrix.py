@@ -12,8 +12,19 @@ checked from outside, one row per desktop:
 - tray: two round trips to the tray (or, without a tray host, to the
   taskbar) bring back every shown window in the Normal state, where it was,
   in its stacking order, the main window in front and translucent;
+- captions: the buttons and functions each window asks for, as the window
+  manager reads them (_MOTIF_WM_HINTS, _NET_WM_WINDOW_TYPE) and as it
+  offers them (_NET_WM_ALLOWED_ACTIONS): the main window minimise and
+  close, neither maximise nor fullscreen; the two hardware windows and
+  About close only; Help minimise, maximise and close. What a window
+  manager offers whatever a program asks is listed with its row (IGNORES)
+  and logged;
 - close: the fade-out ends transparent, never with the window shown opaque,
-  and the window manager withdraws the main window before it is destroyed.
+  and the window manager withdraws the main window before it is destroyed;
+  its levels, as the program sends them (X RECORD), are 240, 239, ... 0
+  once each and in order, nothing after the 0, over at least 200 ms so
+  that the player sees it; the same for a second game closed during its
+  fade-in.
 
     wm_matrix.py --list | ROW PROGRAM
 
@@ -29,35 +40,70 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from desktop_support import (ABOUT, FORM2, FORM3, HELP, MAIN, Desktop, Game, PrivateDesktop, Report,  # noqa: E402
                              row_and_program, wait_for, xdotool)
+from desktop_support.record import Recorder, fadeout_ms, paced_fadeout_problem  # noqa: E402
 
 # tiled: the window manager tiles its ordinary windows, which then never
 # overlap one another, and floats the rest above them; it minimises nothing.
+# utility: it takes the tool windows as utility windows (metacity maps such
+# a window under the ordinary ones, so the program leaves them ordinary there).
 ROWS = {
     "openbox": dict(wm="openbox", compositor="xcompmgr", tray="tint2"),
     "xfwm4": dict(wm="xfwm4", tray="xfce4-panel"),
-    "metacity": dict(wm="metacity", tray="tint2"),
+    "metacity": dict(wm="metacity", tray="tint2", utility=False),
     "kwin_x11": dict(wm="kwin_x11", tray="tint2"),
     "icewm": dict(wm="icewm"),
     "fluxbox": dict(wm="fluxbox"),
     "i3": dict(wm="i3", tiled=True),
 }
+# What each window manager offers, or withholds, whatever the window asks:
+# {window or "*": (offered although not asked for, withheld although asked for)}.
+# openbox offers fullscreen to every ordinary window and minimise to every
+# window; xfwm4 and icewm fullscreen to every window; xfwm4 and metacity
+# withhold minimise from a window that skips the taskbar (Help).
+IGNORES = {
+    "openbox": {MAIN: ({"FULLSCREEN"}, set()), FORM2: ({"MINIMIZE"}, set()), FORM3: ({"MINIMIZE"}, set()),
+                ABOUT: ({"MINIMIZE"}, set())},
+    "xfwm4": {"*": ({"FULLSCREEN"}, set()), HELP: ({"FULLSCREEN"}, {"MINIMIZE"})},
+    "metacity": {HELP: (set(), {"MINIMIZE"})},
+    "icewm": {"*": ({"FULLSCREEN"}, set())},
+}
+TOOL_WINDOWS = (FORM2, FORM3, ABOUT)
+# The Motif hints (flags: functions and decorations; functions; decorations)
+# and the actions each window asks for; every other one of RESIZE, MINIMIZE,
+# MAXIMIZE_HORZ, MAXIMIZE_VERT and FULLSCREEN it must not be offered.
+MOTIF_RESIZE, MOTIF_MOVE, MOTIF_MINIMIZE, MOTIF_MAXIMIZE, MOTIF_CLOSE = 0x2, 0x4, 0x8, 0x10, 0x20
+DECOR_BORDER, DECOR_HANDLES, DECOR_TITLE, DECOR_MENU, DECOR_MINIMIZE, DECOR_MAXIMIZE = 0x2, 0x4, 0x8, 0x10, 0x20, 0x40
+CAPTIONS = {
+    MAIN: ((3, MOTIF_MOVE | MOTIF_MINIMIZE | MOTIF_CLOSE, DECOR_BORDER | DECOR_TITLE | DECOR_MENU | DECOR_MINIMIZE),
+           {"MINIMIZE", "CLOSE"}),
+    HELP: ((3, MOTIF_RESIZE | MOTIF_MOVE | MOTIF_MINIMIZE | MOTIF_MAXIMIZE | MOTIF_CLOSE,
+            DECOR_BORDER | DECOR_HANDLES | DECOR_TITLE | DECOR_MENU | DECOR_MINIMIZE | DECOR_MAXIMIZE),
+           {"RESIZE", "MINIMIZE", "MAXIMIZE_HORZ", "MAXIMIZE_VERT", "FULLSCREEN", "CLOSE"}),
+}
+for _tool in TOOL_WINDOWS:
+    CAPTIONS[_tool] = ((3, MOTIF_MOVE | MOTIF_CLOSE, DECOR_BORDER | DECOR_TITLE | DECOR_MENU), {"CLOSE"})
+JUDGED_ACTIONS = {"RESIZE", "MINIMIZE", "MAXIMIZE_HORZ", "MAXIMIZE_VERT", "FULLSCREEN", "CLOSE"}
 SECONDARY = (HELP, FORM2, FORM3, ABOUT)
 COMMANDS = {FORM2: ("Down", "Right", "Return"), FORM3: ("Down", "Right", "Down", "Return"),
             ABOUT: ("Right", "Return")}
 CLIENT_H = 377  # the main window's client area, under its menu bar
 FADED_IN = 240
+# The fade-out's 240 steps from 239 to 0 at a millisecond each take about
+# 240 ms; a loaded machine makes them later, never sooner.
+FADE_OUT_AT_LEAST_MS = 200
 
 row, program = row_and_program(ROWS)
 setup = dict(ROWS[row])
 tiled = setup.pop("tiled", False)
+utility = setup.pop("utility", True)
 artifacts = os.environ.get("TEST_ARTIFACTS")
 report = Report(artifacts)
 tmp = tempfile.mkdtemp(prefix="vornal-wm.")
 
 
 class Run:
-    def __init__(self, desk, game, main):
-        self.desk, self.game, self.main = desk, game, main
+    def __init__(self, desk, game, main, rec):
+        self.desk, self.game, self.main, self.rec = desk, game, main, rec
         self.windows = {MAIN: main}
 
     def shown(self, title, timeout=10):
@@ -148,6 +194,33 @@ def case_front(run):
     run.in_front(MAIN, "a pager's activation")
     if HELP in run.windows and run.command(HELP):
         run.in_front(HELP, "its button")
+
+
+def case_captions(run):
+    report.begin("each window's caption buttons and functions as designed")
+    desk = run.desk
+    ignores = IGNORES.get(row, {})
+    for title, (motif, asked) in CAPTIONS.items():
+        win = run.windows.get(title)
+        if not win:
+            continue
+        hints = desk.prop(win, "_MOTIF_WM_HINTS")
+        report.check("%s: Motif hints (flags, functions, decorations)" % title, motif,
+                     tuple(int(v) for v in hints[:3]) if hints is not None else None)
+        types = [desk.atom_name(a) for a in (desk.prop(win, "_NET_WM_WINDOW_TYPE") or [])]
+        first = "_NET_WM_WINDOW_TYPE_UTILITY" if title in TOOL_WINDOWS and utility else "_NET_WM_WINDOW_TYPE_NORMAL"
+        report.check("%s: window type" % title, first, types[0] if types else None)
+        offered = {a.replace("_NET_WM_ACTION_", "") for a in desk.allowed_actions(win)}
+        if not offered:
+            report.log("%s: the window manager lists no allowed actions" % title)
+            continue
+        extra, withheld = ignores.get(title, ignores.get("*", (set(), set())))
+        seen = offered & JUDGED_ACTIONS
+        extra = (seen & extra) - asked
+        if extra or (asked & withheld) - seen:
+            report.log("%s: %s offers %s and withholds %s whatever the hints say" % (
+                title, row, sorted(extra), sorted((asked & withheld) - seen)))
+        report.check("%s: allowed actions" % title, sorted((asked - withheld) | extra), sorted(seen))
 
 
 def case_taskbar(run):
@@ -267,6 +340,8 @@ def case_close(run):
     start = desk.stable_pixels(point)[0]
     managed = desk.wm_state(main) is not None
     desk.watch(main)
+    level = desk.level(main)
+    mark = run.rec.mark()
     game.signal(15)
     samples = []
     deadline = time.monotonic() + 5
@@ -280,6 +355,7 @@ def case_close(run):
     bare = desk.stable_pixels(point)[0]
     report.check("exit code after SIGTERM", 0, game.wait(3))
     game.check_silent(report)
+    check_fadeout_levels(run.rec, main, mark, "closed once faded in", level)
     if managed:
         # A window destroyed while its manager is still behind with the
         # levels is one it can no longer read: openbox then takes the level
@@ -298,8 +374,35 @@ def case_close(run):
                  % (len(samples), start, bare), [], flashes[:5])
 
 
+def check_fadeout_levels(rec, main, mark, how, level_before=None):
+    wait_for(lambda: rec.destroyed(main.id, mark), 3)
+    timed = rec.timed_levels(main.id, mark)
+    report.check("%s: the fade-out 240, 239, ... 0 once each, nothing after 0, %d ms or longer (%d ms)"
+                 % (how, FADE_OUT_AT_LEAST_MS, fadeout_ms(timed)), "", paced_fadeout_problem(timed, FADE_OUT_AT_LEAST_MS, level_before))
+
+
+def case_close_in_fade_in(desk, rec):
+    """A second game, closed 50 ms after its main window maps: the fade-in
+    must not write a level into the fade-out, nor after its 0."""
+    report.begin("closed during its fade-in, the fade-out is whole and nothing follows its 0")
+    mark = rec.mark()
+    game = Game(program, tmp, row + "-early")
+    try:
+        win = wait_for(lambda: desk.titled(game.pid, MAIN), 10)
+        if not win or not wait_for(lambda: desk.viewable(win), 5, step=0.005):
+            report.fail("the second main window appears", "a shown window " + MAIN, "none")
+            return
+        time.sleep(0.05)
+        level = desk.level(win)
+        game.signal(15)
+        report.check("exit code after SIGTERM during the fade-in (at level %s)" % level, 0, game.wait(3))
+        check_fadeout_levels(rec, win, mark, "closed during the fade-in")
+    finally:
+        game.kill()
+
+
 def main():
-    with PrivateDesktop(size="1280x1024", **setup) as session:
+    with PrivateDesktop(size="1280x1024", **setup) as session, Recorder() as rec:
         desk = Desktop()
         game = Game(program, tmp, row)
         try:
@@ -308,9 +411,10 @@ def main():
                 report.fail("the main window appears", "a shown window " + MAIN, "none")
                 return
             wait_for(lambda: desk.level(win) == FADED_IN, 5)
-            run = Run(desk, game, win)
-            for case in (case_front, case_taskbar, case_minimised, case_tray, case_close):
+            run = Run(desk, game, win, rec)
+            for case in (case_front, case_captions, case_taskbar, case_minimised, case_tray, case_close):
                 case(run)
+            case_close_in_fade_in(desk, rec)
         finally:
             if game.running():
                 game.kill()

@@ -6,7 +6,9 @@ Watching the property with PropertyNotify loses levels: a 241-step fade-out
 is over, and the window gone, before a watcher can read the value back. The
 X RECORD extension hands over each request as the client sent it instead.
 python3-xlib's Xlib.ext.record speaks the protocol; the requests come as the
-bytes the client sent, read here.
+bytes the client sent, read here, each after the server's time of it: the
+test's own thread may read them late and in bursts, the server's clock says
+when the client's request was made.
 """
 import struct
 import sys
@@ -18,18 +20,27 @@ from Xlib.ext import record as xrecord
 
 from .xwin import level_of_value
 DESTROY_WINDOW, CHANGE_PROPERTY, DELETE_PROPERTY = 4, 18, 19
+# The element header: each request comes after the server's time, a CARD32 in ms.
+FROM_CLIENT_TIME = 0x02
 
 
 def requests(body):
-    """(opcode, request bytes) of each core request in a block of recorded data."""
+    """(server ms, opcode, request bytes) of each core request in a block of recorded data."""
     offset = 0
-    while offset + 4 <= len(body):
+    while offset + 8 <= len(body):
+        ms = struct.unpack_from("<I", body, offset)[0]
+        offset += 4
         op = body[offset]
         length = struct.unpack_from("<H", body, offset + 2)[0]
         if length == 0:  # BIG-REQUESTS
             length = struct.unpack_from("<I", body, offset + 4)[0]
-        yield op, body[offset:offset + length * 4]
+        yield ms, op, body[offset:offset + length * 4]
         offset += max(length, 1) * 4
+
+
+def server_ms():
+    """The X server's clock now: CLOCK_MONOTONIC in ms, as a CARD32."""
+    return int(time.monotonic() * 1000) & 0xFFFFFFFF
 
 
 class Recording:
@@ -43,7 +54,7 @@ class Recording:
         self.data = xdisplay.Display()
         self.opacity = self.control.intern_atom("_NET_WM_WINDOW_OPACITY")
         # Core requests DestroyWindow .. DeleteProperty, as the client sends them.
-        self.context = self.control.record_create_context(0, [xrecord.FutureClients], [{
+        self.context = self.control.record_create_context(FROM_CLIENT_TIME, [xrecord.FutureClients], [{
             "core_requests": (DESTROY_WINDOW, DELETE_PROPERTY), "core_replies": (0, 0),
             "ext_requests": (0, 0, 0, 0), "ext_replies": (0, 0, 0, 0),
             "delivered_events": (0, 0), "device_events": (0, 0), "errors": (0, 0),
@@ -52,17 +63,19 @@ class Recording:
 
     def run(self, emit):
         """Calls emit("ready") once recording runs, then emit(ms, window, what,
-        level) per request: what is "level", "opaque" or "destroyed". Returns
-        when the recording stops."""
-        start = time.monotonic()
+        level) per request, ms since the start by the server's clock: what is
+        "level", "opaque" or "destroyed". Returns when the recording stops."""
+        start = server_ms()
 
         def received(reply):
             if reply.category == xrecord.StartOfData:
                 emit("ready")
             if reply.category != xrecord.FromClient:
                 return
-            ms = int((time.monotonic() - start) * 1000)
-            for op, request in requests(reply.data):
+            for stamp, op, request in requests(reply.data):
+                ms = (stamp - start) & 0xFFFFFFFF
+                if ms > 0x7FFFFFFF:  # made a moment before the start
+                    ms -= 1 << 32
                 if op == DESTROY_WINDOW:
                     emit(ms, struct.unpack_from("<I", request, 4)[0], "destroyed", None)
                 elif op in (CHANGE_PROPERTY, DELETE_PROPERTY):
@@ -144,6 +157,19 @@ class Recorder:
             seen.append(255 if what == "opaque" else level)
         return seen
 
+    def timed_levels(self, window, since=0):
+        """(ms, level) of each level the window was given since the mark, until it went."""
+        seen = []
+        with self._lock:
+            events = self._events[since:]
+        for ms, w, what, level in events:
+            if w != window:
+                continue
+            if what == "destroyed":
+                break
+            seen.append((ms, 255 if what == "opaque" else level))
+        return seen
+
     def destroyed(self, window, since=0):
         with self._lock:
             return any(w == window and what == "destroyed" for _, w, what, _ in self._events[since:])
@@ -151,6 +177,39 @@ class Recorder:
     def fadeout_problem(self, window, since=0):
         """See fadeout_problem(): "" if the window's levels end in one whole fade-out."""
         return fadeout_problem(self.levels(window, since), self.destroyed(window, since))
+
+
+def fadeout_ms(timed):
+    """From the last 239 to the end of timed, (ms, level) pairs: how long the fade-out took."""
+    at = [ms for ms, level in timed if level == 239]
+    return timed[-1][0] - at[-1] if at else -1
+
+
+def paced_fadeout_problem(timed, least_ms, level_before=None):
+    """What is wrong with timed, (ms, level) pairs to the window's end, as a
+    fade-out the player sees: "" when they end in 240, 239, ... 0, each once
+    and in order, with nothing after the 0 and nothing else in between, and
+    at least least_ms from the 239 to the 0 (the 240 may be the fade-in's
+    last level, which the fade-out need not set again). level_before: the
+    window's level when timed began, where that is not their first."""
+    if level_before is not None:
+        timed = [(timed[0][0] if timed else 0, level_before)] + list(timed)
+    levels = [level for _, level in timed]
+    starts = [i for i in range(1, len(levels)) if levels[i] == 239 and levels[i - 1] == 240]
+    if not starts:
+        return "no fade-out from 240 to 239; its last levels: " + " ".join(map(str, levels[-12:]))
+    start = starts[0] - 1
+    whole = list(range(240, -1, -1))
+    tail = levels[start:]
+    if tail != whole:
+        wrong = next((i for i, (a, b) in enumerate(zip(tail, whole)) if a != b), min(len(tail), len(whole)))
+        context = " ".join(map(str, tail[max(0, wrong - 4):wrong + 6]))
+        return "the fade-out is not 240, 239, ... 0 and no more: level %d of it is %s (%d levels): ...%s..." % (
+            wrong, tail[wrong] if wrong < len(tail) else "missing", len(tail), context)
+    took = fadeout_ms(timed)
+    if took < least_ms:
+        return "the fade-out took %d ms from 239 to 0, less than %d ms" % (took, least_ms)
+    return ""
 
 
 def fadeout_problem(levels, destroyed):

@@ -9,6 +9,7 @@
 
 #include "platform/skin/Fonts.h"
 #include "platform/skin/SkinnedLabel.h"
+#include "platform/skin/WlmStyle.h"
 #include "platform/windowing/BackgroundDrag.h"
 
 #include <QAccessible>
@@ -54,6 +55,7 @@ private slots:
     void linkOpensFromTheKeyboard_data();
     void linkOpensFromTheKeyboard();
     void linkTakesTheFocusFromTheKeyboardOnly();
+    void linkShowsTheFocusMark();
     void readersSeeDialogsALinkAndAText();
     void helpTextReadLineByLine_data();
     void helpTextReadLineByLine();
@@ -421,6 +423,42 @@ void AboutHelpTest::linkTakesTheFocusFromTheKeyboardOnly()
     QVERIFY(QTest::qWaitForWindowActive(about()));
     QCOMPARE(about()->focusWidget(), keys);
     QCOMPARE(keys->geometry(), link()->rect());
+}
+
+void AboutHelpTest::linkShowsTheFocusMark()
+{
+    auto *keys = child<QWidget>(link(), QStringLiteral("linkKeys"));
+    forms::showWindow(about());
+    QVERIFY(QTest::qWaitForWindowActive(about()));
+    QCOMPARE(about()->focusWidget(), keys);
+    const QImage plain = about()->grab().toImage();
+    // The player at the keyboard: Tab comes round to the link, its one stop.
+    QTest::keyClick(keys, Qt::Key_Tab);
+    QCOMPARE(about()->focusWidget(), keys);
+    QTRY_VERIFY(about()->grab().toImage() != plain);
+    const QImage marked = about()->grab().toImage();
+    // In the skin's accent colour, around the link and clear of its text.
+    const QColor accent = platform::WlmStyle::accentColor();
+    const qreal dpr = marked.devicePixelRatio();
+    QRect changed;
+    bool accentSeen = false;
+    bool onTheText = false;
+    for (int y = 0; y < marked.height(); ++y)
+        for (int x = 0; x < marked.width(); ++x) {
+            const QRgb p = marked.pixel(x, y);
+            if (p == plain.pixel(x, y))
+                continue;
+            changed |= QRect(int(x / dpr), int(y / dpr), 1, 1);
+            onTheText = onTheText || link()->geometry().contains(int(x / dpr), int(y / dpr));
+            accentSeen = accentSeen ||
+                (std::abs(qRed(p) - accent.red()) + std::abs(qGreen(p) - accent.green()) +
+                     std::abs(qBlue(p) - accent.blue()) <
+                 60);
+        }
+    QVERIFY(accentSeen);
+    QVERIFY(!onTheText);
+    QVERIFY(changed.intersects(link()->geometry().adjusted(-3, -3, 3, 3)));
+    QVERIFY(link()->focusMarkRect().toAlignedRect().contains(changed));
 }
 
 void AboutHelpTest::readersSeeDialogsALinkAndAText()

@@ -6,6 +6,7 @@
 #include "platform/windowing/Translucency.h"
 #include "platform/windowing/WindowFade.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -27,6 +28,7 @@ private slots:
     void fadeInLandsOnTheLevel();
     void stoppedFadeInStaysWhereItIs();
     void fadeOutOnceWithTheProgramClosing();
+    void fadeOutEndsTheFadeInAndTakesItsTime();
 
 private:
     std::unique_ptr<QWidget> m_window;
@@ -151,6 +153,45 @@ void WindowFadeTest::fadeOutOnceWithTheProgramClosing()
     // The flag goes with the fade.
     m_window.reset();
     QVERIFY(!windowSystem::isClosing());
+}
+
+void WindowFadeTest::fadeOutEndsTheFadeInAndTakesItsTime()
+{
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QSignalSpy ended(m_fade, &WindowFade::fadeInEnded);
+    m_fade->fadeIn();
+    m_fade->fadeInStep();
+    m_fade->fadeInStep();
+    QVERIFY(m_fade->isFadingIn());
+    bool fadingInDuring = true;
+    QElapsedTimer clock;
+    qint64 took = 0;
+    const QList<int> levels = levelsWhile([&] {
+        const QMetaObject::Connection c = connect(m_level, &Translucency::alphaBlendValueChanged, this, [&](quint8 v) {
+            if (v == 239)
+                fadingInDuring = m_fade->isFadingIn();
+            if (v == 0)
+                took = clock.elapsed();
+        });
+        clock.start();
+        QVERIFY(m_fade->fadeOutBeforeClose());
+        disconnect(c);
+    });
+    // Its first step ends the fade-in: no tick of it lands between the
+    // levels, nor after the 0.
+    QVERIFY(!fadingInDuring);
+    QVERIFY(!m_window->findChild<QTimer *>(QStringLiteral("Timer1")));
+    QCOMPARE(ended.size(), 1);
+    QCOMPARE(levels.size(), 241);
+    for (int i = 0; i < levels.size(); ++i)
+        QCOMPARE(levels[i], kFadedInLevel - i);
+    QTest::qWait(30);
+    QCOMPARE(m_level->alphaBlendValue(), quint8(0));
+    // Paced so that the levels reach the screen: never quicker than a
+    // millisecond a step (how much slower a loaded machine makes it is the
+    // benchmark's to say).
+    QVERIFY2(took >= 240, qPrintable(QStringLiteral("%1 ms").arg(took)));
 }
 
 VORNAL_TEST_MAIN(WindowFadeTest)

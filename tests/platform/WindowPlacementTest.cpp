@@ -159,14 +159,18 @@ void WindowPlacementTest::cascade_data()
                                        << QRect();
     QTest::newRow("1.5: up and left together")
         << QRect(0, 0, 1065, 665) << frame << 95 << QPoint(191, 68) << QPoint(223, 298) << QRect();
-    // Wider than the area: the pair's right end on its right edge; too tall
-    // to cascade down, the second at the top, its band clear of the first.
+    // Wider than the area: each its right end on its right edge, hiding no
+    // more than it must; too tall to cascade down, the second as low as it
+    // fits and the first just so far above it that its band shows.
     QTest::newRow("2: wider and too tall")
-        << QRect(0, 0, 799, 499) << QSize(841, 356) << 85 << QPoint(-74, 143) << QPoint(-42, 0) << QRect();
+        << QRect(0, 0, 799, 499) << QSize(841, 356) << 85 << QPoint(-42, 58) << QPoint(-42, 143) << QRect();
+    QTest::newRow("800x600: wider and too tall")
+        << QRect(0, 0, 800, 600) << frame << 95 << QPoint(-42, 3) << QPoint(-42, 233) << QRect();
     QTest::newRow("too narrow for the pair, wide enough for each")
         << QRect(0, 0, 860, 1000) << frame << 95 << QPoint(0, 337) << QPoint(18, 567) << QRect();
-    QTest::newRow("too short even for the band: the second at the top")
-        << QRect(0, 0, 1600, 400) << frame << 95 << QPoint(241, 33) << QPoint(273, 0) << QRect();
+    // The second covers the first's rows, never its title bar.
+    QTest::newRow("too short even for the band: the first at the top")
+        << QRect(0, 0, 1600, 400) << frame << 95 << QPoint(241, 0) << QPoint(273, 33) << QRect();
     QTest::newRow("on a screen with a panel at its top")
         << kRightScreen.translated(-1600, 0) << frame << 95 << QPoint(150, 171) << QPoint(182, 401) << QRect();
     // The main window's score box: the pair would cover it, each on its own does not.
@@ -179,7 +183,11 @@ void WindowPlacementTest::cascade_data()
     QTest::newRow("1.5, no room for the score box")
         << QRect(0, 0, 1065, 665) << frame << 95 << QPoint(191, 68) << QPoint(223, 298) << scoreBox;
     QTest::newRow("2, no room for the score box")
-        << QRect(0, 0, 799, 499) << QSize(841, 356) << 85 << QPoint(-74, 143) << QPoint(-42, 0) << scoreBox;
+        << QRect(0, 0, 799, 499) << QSize(841, 356) << 85 << QPoint(-42, 58) << QPoint(-42, 143) << scoreBox;
+    // 1.5 on 1920x1080: each on its own would put the second 35 px below
+    // the first, over its first row; the pair stays together instead.
+    QTest::newRow("1.5 on 1920x1080, the score box in the way")
+        << QRect(0, 0, 1279, 719) << frame << 95 << QPoint(241, 122) << QPoint(273, 352) << QRect(537, 220, 137, 89);
     QTest::newRow("room below the score box: the pair moves down")
         << QRect(0, 0, 1920, 1000) << frame << 95 << QPoint(241, 389) << QPoint(273, 619) << QRect(537, 300, 137, 89);
 }
@@ -193,7 +201,7 @@ void WindowPlacementTest::cascade()
     QFETCH(QPoint, second);
     QFETCH(QRect, clear);
     const placement::Cascade placed =
-        placement::placeCascade(QRect({241, 337}, size), QRect({273, 567}, size), band, area, clear);
+        placement::placeCascade(QRect({241, 337}, size), QRect({273, 567}, size), band, area, clear, kTitle);
     QCOMPARE(placed.first, first);
     QCOMPARE(placed.second, second);
     const QRect firstFrame(placed.first, size);
@@ -201,11 +209,11 @@ void WindowPlacementTest::cascade()
     // Both close buttons on the screen.
     QVERIFY(area.contains(placement::closeButton(firstFrame, kTitle)));
     QVERIFY(area.contains(placement::closeButton(secondFrame, kTitle)));
-    // Never stacked: the designed offset, or the second's band clear of the
-    // first, or at least their rows of check boxes apart across.
+    // The first readable behind the second: its title bar and first row in
+    // sight where the two fit one above the other, its title bar always.
     const QPoint offset = placed.second - placed.first;
-    const bool bandClear = !firstFrame.intersects(QRect(placed.second, QSize(size.width(), band)));
-    QVERIFY2(offset == QPoint(32, 230) || bandClear || offset.x() > 0,
+    const int shown = band + size.height() <= area.height() ? band : kTitle;
+    QVERIFY2(!secondFrame.intersects(QRect(placed.first, QSize(size.width(), shown))),
              qPrintable(QStringLiteral("offset %1,%2").arg(offset.x()).arg(offset.y())));
 }
 
@@ -315,10 +323,12 @@ void WindowPlacementTest::cascadeOfWindows()
     secondPlacement->cascadeFrom(firstPlacement, 80);
     windowSystem::present(&first);
     windowSystem::present(&second);
-    QTRY_COMPARE(second.frameGeometry().top(), area.top());
-    QTRY_COMPARE(first.frameGeometry().bottom(), area.bottom());
-    QVERIFY(!first.frameGeometry().intersects(
-        QRect(second.frameGeometry().topLeft(), QSize(second.frameGeometry().width(), 80))));
+    // The second, in front, at the bottom; the first's title bar and first
+    // row in sight above it.
+    QTRY_COMPARE(second.frameGeometry().bottom(), area.bottom());
+    QTRY_VERIFY(!second.frameGeometry().intersects(
+        QRect(first.frameGeometry().topLeft(),
+              QSize(first.frameGeometry().width(), first.y() - first.frameGeometry().y() + 80))));
     // The offset across is kept; both wholly on the screen.
     QCOMPARE(second.frameGeometry().left() - first.frameGeometry().left(), 32);
     QVERIFY(area.contains(first.frameGeometry()));

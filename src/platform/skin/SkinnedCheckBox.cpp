@@ -2,6 +2,7 @@
 #include "platform/skin/SkinnedCheckBox.h"
 
 #include "platform/accessibility/AccessibleWindows.h"
+#include "platform/skin/WlmStyle.h"
 
 namespace vornal::platform {
 
@@ -17,6 +18,17 @@ SkinnedCheckBox::SkinnedCheckBox(const QString &caption, QWidget *parent)
         emit checkToggled(checked);
     });
     resize(sizeHint());
+}
+
+void SkinnedCheckBox::paintEvent(QPaintEvent *event)
+{
+    QCheckBox::paintEvent(event);
+    const bool shown = WlmStyle::wearsFocusMark(this);
+    if (shown != m_markShown) {
+        m_markShown = shown;
+        if (QWidget *parent = parentWidget())
+            parent->update(geometry().adjusted(-4, -4, 4, 4));
+    }
 }
 
 } // namespace vornal::platform

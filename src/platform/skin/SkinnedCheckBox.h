@@ -15,6 +15,14 @@ public:
 
 signals:
     void checkToggled(bool checked);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    // The focus ring reaches past the left edge onto the parent, which
+    // draws that part: repainted there whenever the ring comes or goes.
+    bool m_markShown = false;
 };
 
 } // namespace vornal::platform

@@ -9,6 +9,10 @@ class SkinnedGroupBox : public QGroupBox {
     Q_OBJECT
 public:
     explicit SkinnedGroupBox(const QString &caption, QWidget *parent = nullptr);
+
+protected:
+    // With the parts of its check boxes' focus rings that lie outside them.
+    void paintEvent(QPaintEvent *event) override;
 };
 
 } // namespace vornal::platform

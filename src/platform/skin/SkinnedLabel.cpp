@@ -1,6 +1,7 @@
 // The skinned label.
 #include "platform/skin/SkinnedLabel.h"
 
+#include "platform/skin/WlmStyle.h"
 #include "platform/windowing/Closing.h"
 
 #include <QDrag>
@@ -105,6 +106,18 @@ void SkinnedLabel::mousePressEvent(QMouseEvent *event)
 }
 
 void SkinnedLabel::paintEvent(QPaintEvent *event)
+{
+    paintText(event);
+    // A label that Tab reaches (a status line) wears the skin's mark
+    // around its text, clear of it.
+    if (focusPolicy() != Qt::NoFocus && WlmStyle::wearsFocusMark(this)) {
+        QPainter painter(this);
+        const QRect text = style()->itemTextRect(fontMetrics(), contentsRect(), int(alignment()), true, caption());
+        WlmStyle::drawFocusMark(&painter, QRectF(text.adjusted(-5, -3, 5, 3)).intersected(QRectF(rect())));
+    }
+}
+
+void SkinnedLabel::paintText(QPaintEvent *event)
 {
     if (m_lineHeight == 0) {
         QLabel::paintEvent(event);

@@ -50,6 +50,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void paintText(QPaintEvent *event);
     QSize pitchedSize(QSize natural) const;
 
     bool m_autoSize = true;

@@ -2,6 +2,7 @@
 #include "platform/skin/WlmStyle.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
@@ -128,6 +129,34 @@ void WlmStyle::drawFocusMark(QPainter *painter, const QRectF &rect)
     const qreal inset = kFocusMarkWidth / 2.0;
     painter->drawRoundedRect(rect.adjusted(inset, inset, -inset, -inset), 3, 3);
     painter->restore();
+}
+
+bool WlmStyle::wearsFocusMark(const QWidget *control)
+{
+    return control && control->hasFocus() && control->isEnabled() &&
+        control->window()->testAttribute(Qt::WA_KeyboardFocusChange);
+}
+
+QRectF WlmStyle::checkBoxFocusMarkRect(const QStyleOption *option, const QWidget *widget) const
+{
+    return QRectF(subElementRect(SE_CheckBoxIndicator, option, widget)).adjusted(-2, -2, 2, 2);
+}
+
+void WlmStyle::drawChildFocusMarks(QPainter *painter, const QWidget *parent)
+{
+    for (const QCheckBox *box : parent->findChildren<const QCheckBox *>(Qt::FindDirectChildrenOnly)) {
+        const auto *style = qobject_cast<const WlmStyle *>(box->style());
+        if (!style || !box->isVisible() || !wearsFocusMark(box))
+            continue;
+        QStyleOptionButton option;
+        option.initFrom(box);
+        const QRectF ring = style->checkBoxFocusMarkRect(&option, box).translated(box->pos());
+        painter->save();
+        // The check box draws what lies inside it, over its own background.
+        painter->setClipRegion(QRegion(ring.toAlignedRect().adjusted(-1, -1, 1, 1)) - QRegion(box->geometry()));
+        drawFocusMark(painter, ring);
+        painter->restore();
+    }
 }
 
 void WlmStyle::polish(QApplication *application)
@@ -308,8 +337,7 @@ void WlmStyle::drawControl(ControlElement element, const QStyleOption *option, Q
     QProxyStyle::drawControl(element, option, painter, widget);
     if (element == CE_CheckBox && showsFocusMark(option)) {
         // Around the box, where no caption can be, at any length and scale.
-        const QRect box = subElementRect(SE_CheckBoxIndicator, option, widget);
-        drawFocusMark(painter, QRectF(box).adjusted(-2, -2, 2, 2));
+        drawFocusMark(painter, checkBoxFocusMarkRect(option, widget));
     }
 }
 

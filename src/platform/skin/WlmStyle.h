@@ -29,6 +29,16 @@ public:
     // The keyboard focus mark: an accent ring, this wide in logical pixels.
     static constexpr qreal kFocusMarkWidth = 2.0;
     static void drawFocusMark(QPainter *painter, const QRectF &rect);
+    // Whether this control wears the mark now: it has the focus, the
+    // player has used the keyboard in its window, and it is enabled.
+    static bool wearsFocusMark(const QWidget *control);
+    // The ring around a check box's box, in the check box's coordinates.
+    // It reaches past the check box's left edge, where the box sits: the
+    // parent draws that part (drawChildFocusMarks).
+    QRectF checkBoxFocusMarkRect(const QStyleOption *option, const QWidget *widget) const;
+    // Draws, on a parent, the parts of its child check boxes' rings that
+    // lie outside them. Call at the end of the parent's paint event.
+    static void drawChildFocusMarks(QPainter *painter, const QWidget *parent);
 
     QPalette standardPalette() const override;
     void polish(QApplication *application) override;

@@ -16,9 +16,10 @@ BackgroundDrag::BackgroundDrag(QWidget *window, QWidget *background)
     , m_background(background)
 {
     background->installEventFilter(this);
+    windowSystem::keepDevicePointerPositions();
 }
 
-void BackgroundDrag::mouseDown(const QPoint &clientPos, const QPointF &globalPos)
+void BackgroundDrag::mouseDown(const QPoint &clientPos, const QPointF &globalPos, quint64 timestamp)
 {
     // Nothing moves while the program closes.
     if (windowSystem::isClosing())
@@ -32,15 +33,19 @@ void BackgroundDrag::mouseDown(const QPoint &clientPos, const QPointF &globalPos
     m_lastDeviceStep = QPoint();
     // Scaled, a logical position stands for several device pixels, and the
     // window can sit on any of them.
-    if (m_window && !qFuzzyCompare(m_window->devicePixelRatioF(), 1.0))
+    m_pressDevicePointer.reset();
+    if (m_window && !qFuzzyCompare(m_window->devicePixelRatioF(), 1.0)) {
         m_pressDeviceFrame = windowSystem::deviceFramePosition(m_window);
+        if (m_pressDeviceFrame)
+            m_pressDevicePointer = windowSystem::devicePointerPosition(timestamp);
+    }
     if (!windowSystem::canPlaceWindows() && m_window && m_window->windowHandle()) {
         m_dragging = false;
         m_window->windowHandle()->startSystemMove();
     }
 }
 
-void BackgroundDrag::mouseMove(const QPointF &globalPos)
+void BackgroundDrag::mouseMove(const QPointF &globalPos, quint64 timestamp)
 {
     if (!m_dragging || !m_window)
         return;
@@ -50,8 +55,13 @@ void BackgroundDrag::mouseMove(const QPointF &globalPos)
     if (m_pressDeviceFrame) {
         // In device pixels: a logical position would round once more on
         // the way there, and the window would lag or lead the pointer.
+        // The pointer in device pixels as the X server gave it: a logical
+        // position rounded to a whole logical pixel is up to half of one off.
+        const std::optional<QPoint> pointer =
+            m_pressDevicePointer ? windowSystem::devicePointerPosition(timestamp) : std::nullopt;
         const qreal ratio = m_window->devicePixelRatioF();
-        const QPoint step(qRound(moved.x() * ratio), qRound(moved.y() * ratio));
+        const QPoint step =
+            pointer ? *pointer - *m_pressDevicePointer : QPoint(qRound(moved.x() * ratio), qRound(moved.y() * ratio));
         if (step != m_lastDeviceStep) {
             m_lastDeviceStep = step;
             windowSystem::moveFrameInDevicePixels(m_window, *m_pressDeviceFrame + step);
@@ -85,15 +95,23 @@ bool BackgroundDrag::eventFilter(QObject *watched, QEvent *event)
         if (m_background->childAt(e->position().toPoint()))
             return false;
         const QPoint client = m_background->mapTo(m_window, e->position().toPoint());
-        mouseDown(client, e->globalPosition());
+        mouseDown(client, e->globalPosition(), e->timestamp());
         return true;
     }
-    case QEvent::MouseMove:
-        mouseMove(static_cast<QMouseEvent *>(event)->globalPosition());
+    case QEvent::MouseMove: {
+        auto *e = static_cast<QMouseEvent *>(event);
+        mouseMove(e->globalPosition(), e->timestamp());
         return m_dragging;
+    }
     case QEvent::MouseButtonRelease:
         if (!m_dragging)
             break;
+        // Qt drops a move within the same logical pixel (half of one at 2x
+        // or more): the window catches up with the pointer here.
+        if (m_pressDevicePointer) {
+            auto *e = static_cast<QMouseEvent *>(event);
+            mouseMove(e->globalPosition(), e->timestamp());
+        }
         mouseUp();
         return true;
     case QEvent::Hide:

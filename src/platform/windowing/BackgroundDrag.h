@@ -25,8 +25,10 @@ public:
     bool dragging() const { return m_dragging; }
     QPoint dragPoint() const { return {m_dragX, m_dragY}; }
 
-    void mouseDown(const QPoint &clientPos, const QPointF &globalPos);
-    void mouseMove(const QPointF &globalPos);
+    // timestamp: the mouse event's (QInputEvent::timestamp()), by which the
+    // pointer's device position is found; 0 where there is none.
+    void mouseDown(const QPoint &clientPos, const QPointF &globalPos, quint64 timestamp = 0);
+    void mouseMove(const QPointF &globalPos, quint64 timestamp = 0);
     void mouseUp();
 
 protected:
@@ -42,6 +44,9 @@ private:
     QPoint m_pressWindowPos;
     // On a scaled screen: the frame in device pixels at the press.
     std::optional<QPoint> m_pressDeviceFrame;
+    // And the pointer in device pixels: the events' logical positions are
+    // whole logical pixels, up to half of one off the device pixel.
+    std::optional<QPoint> m_pressDevicePointer;
     QPoint m_lastDeviceStep;
 };
 

@@ -16,4 +16,22 @@ void toCurrentDesktop(QWidget *window);
 // _NET_WM_STATE_SKIP_PAGER), so the program keeps one taskbar button.
 void keepOutOfTaskbar(QWidget *window);
 
+// The buttons and functions a window's frame offers, as far as the window
+// manager reads them. Qt's flags say the same to Qt's own title bars
+// (Wayland); on X11 the window manager reads the window type
+// (_NET_WM_WINDOW_TYPE) and the Motif hints (_MOTIF_WM_HINTS), written here
+// before every map since Qt writes its own when it creates the window.
+enum class CaptionButtons {
+    // The main window: minimise and close; neither resizable nor maximisable.
+    MinimiseAndClose,
+    // A tool window: a close button only, not resizable. A utility window to
+    // the window manager, which then offers neither minimise nor fullscreen;
+    // it stays an ordinary window of its own, no window's transient, so the
+    // tool windows come to the front of each other and of the main window.
+    CloseOnly,
+    // An ordinary resizable window: minimise, maximise and close.
+    All,
+};
+void setCaptionButtons(QWidget *window, CaptionButtons buttons);
+
 } // namespace vornal::platform::windowSystem

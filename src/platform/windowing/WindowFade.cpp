@@ -14,6 +14,10 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
 namespace vornal::platform {
 
 namespace {
@@ -21,8 +25,28 @@ namespace {
 constexpr quint8 kFadeInStep = 5;
 // A precise timer, so the 48 ticks from 0 take about a quarter of a second.
 constexpr int kFadeInIntervalMs = 5;
+// The fade-out's pace: one level a millisecond, so its 241 levels take
+// about as long as the fade-in and a compositor paints some sixteen of them
+// a frame. Without it the whole fade-out lies within one frame and the
+// window just vanishes.
+constexpr qint64 kFadeOutStepNs = 1'000'000;
 // How long the last step of the fade-out stays on screen: a few frames.
 constexpr qint64 kLastStepMs = 60;
+
+// How long the fade-out sleeps at most between looks at the events.
+constexpr qint64 kNapNs = 250'000;
+
+// Processes events until the clock reaches the deadline, in short naps
+// between them: it ends on the clock alone, whatever events come or not
+// (the fade-out may run inside a timer's or a notifier's handler).
+void processEventsUntil(const QElapsedTimer &clock, qint64 deadlineNs)
+{
+    QCoreApplication::processEvents();
+    for (qint64 left = deadlineNs - clock.nsecsElapsed(); left > 0; left = deadlineNs - clock.nsecsElapsed()) {
+        std::this_thread::sleep_for(std::chrono::nanoseconds(std::min(left, kNapNs)));
+        QCoreApplication::processEvents();
+    }
+}
 
 } // namespace
 
@@ -80,24 +104,26 @@ bool WindowFade::fadeOutBeforeClose()
             handle->installEventFilter(this);
         m_window->setEnabled(false);
     }
-    // A fade-in tick that comes in between adds to the level just set; the
-    // next step sets its own, so the fade-out still ends at 0.
+    // The fade-in ends here: a tick of it between the steps, or during the
+    // pause at 0, would show the window again after the fade-out.
+    stopFadeIn();
+    QElapsedTimer clock;
+    clock.start();
+    // Each level once, in order, on a deadline of its own from the start: a
+    // late step shortens the next wait rather than stretching the fade.
     for (int level = kFadedInLevel; level >= 0; --level) {
         m_translucency->setAlphaBlendValue(static_cast<quint8>(level));
-        QCoreApplication::processEvents();
+        if (level > 0)
+            processEventsUntil(clock, (kFadedInLevel - level + 1) * kFadeOutStepNs);
+        else
+            QCoreApplication::processEvents();
     }
     // Mapped at 0 a little longer: a compositor that has not painted the
     // last level yet would otherwise show the window being destroyed as
     // it last saw it, or opaque.
     if (m_window && m_window->isVisible() && windowSystem::canBlendWindows()) {
         windowSystem::flush();
-        QElapsedTimer lingering;
-        lingering.start();
-        // Sleeps between events rather than spinning; the timer wakes it.
-        QTimer wake;
-        wake.start(5);
-        while (lingering.elapsed() < kLastStepMs)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        processEventsUntil(clock, clock.nsecsElapsed() + kLastStepMs * 1'000'000);
         // Gone from the screen at 0 before it is destroyed: the window
         // manager may still be catching up with the levels.
         windowSystem::withdraw(m_window);

@@ -13,11 +13,13 @@ class Translucency;
 // A window's fades: in from its starting level, and out to 0 before it
 // closes. The fade-in adds 5 to the level every 5 ms, in 8-bit arithmetic,
 // until the level lands exactly on kFadedInLevel; it runs once. The
-// fade-out steps from kFadedInLevel down to 0 and lets the program process
-// its events after each step, so the other windows and the tray stay alive
-// meanwhile; at 0 it hides the window and waits until the window manager
-// has let go of it (windowSystem::withdraw). From its start the window takes no input, refuses a second
-// close, and no drag may start anywhere in the program.
+// fade-out ends the fade-in, steps from kFadedInLevel down to 0, one level a
+// millisecond, and processes the program's events until each next step, so
+// the other windows and the tray stay alive meanwhile and the levels reach
+// the screen; at 0 it hides the window and waits until the window manager
+// has let go of it (windowSystem::withdraw). From its start the window takes
+// no input, refuses a second close, and no drag may start anywhere in the
+// program.
 class WindowFade : public QObject {
     Q_OBJECT
 public:

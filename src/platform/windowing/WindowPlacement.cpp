@@ -118,14 +118,18 @@ QPoint place(const QRect &frame, int titleBarHeight, bool movedByPlayer, const S
 namespace {
 
 // The pair kept together as far as the area allows.
-Cascade together(const QRect &first, const QRect &second, int band, const QRect &area)
+Cascade together(const QRect &first, const QRect &second, int band, int titleBar, const QRect &area)
 {
     const QRect both = first.united(second);
     Cascade placed{first.topLeft(), second.topLeft()};
-    // Across: together where the pair fits; where one of them is wider than
-    // the area the pair keeps its offset too, its right end on the area's, so
-    // that both close buttons stay on the screen. Otherwise each on its own.
-    if (both.width() <= area.width() || std::max(first.width(), second.width()) >= area.width()) {
+    // Across: together where the pair fits. Where one of them is wider than
+    // the area, each its right end on the area's, so that both close buttons
+    // stay on the screen and neither hides more than it must. Otherwise each
+    // on its own, as much of the offset kept as the area allows.
+    if (std::max(first.width(), second.width()) >= area.width()) {
+        placed.first.setX(fitAxis(first.left(), first.width(), area.left(), area.width(), true));
+        placed.second.setX(fitAxis(second.left(), second.width(), area.left(), area.width(), true));
+    } else if (both.width() <= area.width()) {
         const int shift = fitAxis(both.left(), both.width(), area.left(), area.width(), true) - both.left();
         placed.first.rx() += shift;
         placed.second.rx() += shift;
@@ -143,24 +147,24 @@ Cascade together(const QRect &first, const QRect &second, int band, const QRect 
         placed.second.ry() += shift;
         return placed;
     }
+    // Too tall for the designed offset: the second, in front, as low as it
+    // fits, and the first above it with its band (title bar and first row)
+    // in sight where the two fit one above the other. Where they do not, the
+    // second covers the first's lower rows, never its title bar.
+    const int lowest = area.top() + area.height() - second.height();
     placed.first.setY(fitAxis(first.top(), first.height(), area.top(), area.height(), false));
-    placed.second.setY(fitAxis(second.top(), second.height(), area.top(), area.height(), false));
-    const QRect firstNow(placed.first, first.size());
-    const QRect secondBand(placed.second, QSize(second.width(), band));
-    if (!firstNow.intersects(secondBand))
-        return placed;
-    // Too tall to cascade downwards: the second goes to the top and the first
-    // to the bottom, below the second's band when there is room for it.
-    placed.second.setY(area.top());
-    const int bottom = area.top() + area.height() - first.height();
-    if (bottom >= area.top() + band)
-        placed.first.setY(bottom);
+    placed.second.setY(std::max(lowest, area.top()));
+    if (placed.second.y() < placed.first.y() + band)
+        placed.first.setY(std::max(area.top(), placed.second.y() - band));
+    if (placed.second.y() < placed.first.y() + titleBar)
+        placed.second.setY(placed.first.y() + titleBar);
     return placed;
 }
 
 } // namespace
 
-Cascade placeCascade(const QRect &first, const QRect &second, int band, const QRect &area, const QRect &clear)
+Cascade placeCascade(const QRect &first, const QRect &second, int band, const QRect &area, const QRect &clear,
+                     int titleBar)
 {
     if (area.isEmpty())
         return {first.topLeft(), second.topLeft()};
@@ -173,21 +177,21 @@ Cascade placeCascade(const QRect &first, const QRect &second, int band, const QR
             return std::nullopt;
         return Cascade{placed.first + shift, placed.second + shift};
     };
-    const Cascade placed = together(first, second, band, area);
+    const Cascade placed = together(first, second, band, titleBar, area);
     if (clear.isEmpty())
         return placed;
     if (const auto clearOfIt = uncovered(placed))
         return *clearOfIt;
     // No room for the pair around it: the first on its own, the second as far
-    // on from it as fits, if that leaves it in sight and the second's rows
-    // still apart from the first's.
+    // on from it as fits, if that leaves it in sight and the first's title
+    // bar and first row uncovered.
     const QPoint offset = second.topLeft() - first.topLeft();
     const QPoint firstAlone = fitInto(first, area);
     const QPoint firstClear = firstAlone + uncover({QRect(firstAlone, first.size())}, clear, area);
     const Cascade apart{firstClear, fitInto(QRect(firstClear + offset, second.size()), area)};
-    const bool rowsApart = apart.second.x() - apart.first.x() == offset.x() ||
-        !QRect(apart.first, first.size()).intersects(QRect(apart.second, QSize(second.width(), band)));
-    if (rowsApart && !coverAny(frames(apart), {}, clear))
+    const bool firstReadable =
+        !QRect(apart.second, second.size()).intersects(QRect(apart.first, QSize(first.width(), band)));
+    if (firstReadable && !coverAny(frames(apart), {}, clear))
         return apart;
     return placed;
 }
@@ -361,9 +365,10 @@ QPoint WindowPlacement::programPlace(const QSize &frameSize, const placement::Sc
     if (second && first->m_window && second->m_window) {
         const QRect firstFrame = first == this ? frame : first->designedFrame();
         const QRect secondFrame = second == this ? frame : second->designedFrame();
-        const int band = expectedMargins(second->m_window).top() + second->m_cascadeBand;
+        const int titleBar = expectedMargins(first->m_window).top();
+        const int band = titleBar + second->m_cascadeBand;
         const QRect area = placement::areaHolding(firstFrame.united(secondFrame), screens);
-        const placement::Cascade placed = placement::placeCascade(firstFrame, secondFrame, band, area, clear);
+        const placement::Cascade placed = placement::placeCascade(firstFrame, secondFrame, band, area, clear, titleBar);
         return first == this ? placed.first : placed.second;
     }
     const QRect area = placement::areaHolding(frame, screens);

@@ -21,8 +21,9 @@ namespace vornal::platform {
 //    edge, so the close button stays on the screen; taller, its top to the
 //    area's top.
 //  - Two windows placed as a cascade move together and keep their designed
-//    offset. Where the pair cannot keep it, the second keeps at least a band
-//    at its top (title bar and first row) clear of the first.
+//    offset. Where the pair cannot keep it, the second (in front) leaves a
+//    band at the first's top (title bar and first row) in sight where the
+//    two fit one above the other, and the first's title bar always.
 //  - A window the program placed does not cover a part of another window
 //    kept clear (a score box), where the area leaves room for that; a
 //    cascade gives up its offset for that if it must.
@@ -48,16 +49,19 @@ QRect closeButton(const QRect &frame, int titleBarHeight);
 // Whether enough of the title bar to take hold of lies on one of the areas.
 bool grabbable(const QRect &frame, int titleBarHeight, const QList<QRect> &areas);
 
-// Where two windows of a cascade go, frames at their designed places; band:
-// the height at the top of the second to keep clear of the first; clear: a
-// part of another window to leave uncovered. Where the pair cannot leave it
-// uncovered but the windows each on their own can, they go each on their own.
+// Where two windows of a cascade go, frames at their designed places; the
+// second, shown later, lies in front. band: the height at the top of the
+// first (title bar and first row) the second leaves uncovered wherever the
+// two fit one above the other; titleBar: the first's, which the second never
+// covers; clear: a part of another window to leave uncovered. Where the pair
+// cannot leave it uncovered but the windows each on their own can, they go
+// each on their own.
 struct Cascade {
     QPoint first;
     QPoint second;
 };
-Cascade placeCascade(const QRect &first, const QRect &second, int band, const QRect &area,
-                     const QRect &clear = QRect());
+Cascade placeCascade(const QRect &first, const QRect &second, int band, const QRect &area, const QRect &clear = QRect(),
+                     int titleBar = 0);
 
 // The least shift of all the frames together that uncovers clear and keeps
 // them inside the area; none where nothing covers it or there is no room.
@@ -102,6 +106,8 @@ public:
     bool movedByPlayer() const;
 
     // Placed as the second of a cascade after first (from now on both).
+    // band: the height under the first's title bar that stays in sight with
+    // it (its first row).
     void cascadeFrom(WindowPlacement *first, int band);
 
     // A part of another window this one does not cover where there is room.

@@ -3,11 +3,15 @@
 
 #include "platform/windowing/X11Connection.h"
 
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QWidget>
 
+#include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -113,6 +117,125 @@ std::optional<QPoint> deviceFramePosition(const QWidget *window)
     return frame;
 #else
     Q_UNUSED(window);
+    return std::nullopt;
+#endif
+}
+
+#ifdef VORNAL_HAVE_XCB
+namespace {
+
+// The device positions of the latest mouse events, by their server time:
+// Qt hands a widget the event some time after the X server made it, and the
+// pointer may have moved on meanwhile.
+class DevicePointerLog : public QAbstractNativeEventFilter {
+public:
+    static DevicePointerLog &instance()
+    {
+        static DevicePointerLog log;
+        return log;
+    }
+
+    std::optional<QPoint> at(quint64 time) const
+    {
+        for (std::size_t i = 0; i < m_events.size(); ++i) {
+            const Event &e = m_events[(m_next + m_events.size() - 1 - i) % m_events.size()];
+            if (e.valid && e.time == static_cast<uint32_t>(time))
+                return e.at;
+        }
+        return std::nullopt;
+    }
+
+    void install(xcb_connection_t *connection)
+    {
+        if (m_installed || !QCoreApplication::instance())
+            return;
+        m_installed = true;
+        const char name[] = "XInputExtension";
+        xcb_query_extension_reply_t *reply =
+            xcb_query_extension_reply(connection, xcb_query_extension(connection, sizeof(name) - 1, name), nullptr);
+        if (reply && reply->present)
+            m_xinput = reply->major_opcode;
+        std::free(reply);
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr * /*result*/) override
+    {
+        if (eventType != "xcb_generic_event_t")
+            return false;
+        const auto *event = static_cast<const xcb_generic_event_t *>(message);
+        const auto *bytes = static_cast<const uint8_t *>(message);
+        switch (event->response_type & 0x7F) {
+        case XCB_BUTTON_PRESS:
+        case XCB_BUTTON_RELEASE:
+        case XCB_MOTION_NOTIFY: {
+            const auto *e = static_cast<const xcb_button_press_event_t *>(message);
+            add(e->time, QPoint(e->root_x, e->root_y));
+            break;
+        }
+        case XCB_GE_GENERIC: {
+            // An XInput 2 device event as libxcb lays it out: the full
+            // sequence number after the child window, then the root
+            // position in 16.16 fixed point.
+            constexpr uint16_t kButtonPress = 4;
+            constexpr uint16_t kMotion = 6;
+            if (m_xinput == 0 || bytes[1] != m_xinput)
+                break;
+            uint16_t type = 0;
+            std::memcpy(&type, bytes + 8, sizeof type);
+            if (type < kButtonPress || type > kMotion)
+                break;
+            uint32_t time = 0;
+            int32_t rootX = 0;
+            int32_t rootY = 0;
+            std::memcpy(&time, bytes + 12, sizeof time);
+            std::memcpy(&rootX, bytes + 36, sizeof rootX);
+            std::memcpy(&rootY, bytes + 40, sizeof rootY);
+            add(time, QPoint(qRound(rootX / 65536.0), qRound(rootY / 65536.0)));
+            break;
+        }
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    struct Event {
+        bool valid = false;
+        uint32_t time = 0;
+        QPoint at;
+    };
+
+    void add(uint32_t time, QPoint at)
+    {
+        m_events[m_next] = {true, time, at};
+        m_next = (m_next + 1) % m_events.size();
+    }
+
+    std::array<Event, 64> m_events{};
+    std::size_t m_next = 0;
+    uint8_t m_xinput = 0;
+    bool m_installed = false;
+};
+
+} // namespace
+#endif
+
+void keepDevicePointerPositions()
+{
+#ifdef VORNAL_HAVE_XCB
+    if (xcb_connection_t *connection = x11Connection())
+        DevicePointerLog::instance().install(connection);
+#endif
+}
+
+std::optional<QPoint> devicePointerPosition(quint64 eventTimestamp)
+{
+#ifdef VORNAL_HAVE_XCB
+    return DevicePointerLog::instance().at(eventTimestamp);
+#else
+    Q_UNUSED(eventTimestamp);
     return std::nullopt;
 #endif
 }

@@ -40,5 +40,14 @@ void renewOpacity(QWidget *window);
 // positions round. Only under an X11 window manager; none elsewhere.
 std::optional<QPoint> deviceFramePosition(const QWidget *window);
 void moveFrameInDevicePixels(QWidget *window, QPoint topLeft);
+// The pointer on the screen in device pixels, where Qt's mouse events carry
+// it in logical pixels rounded to whole ones: at the mouse event of this
+// timestamp (QInputEvent::timestamp(), the X server's time), if it came
+// from the X server lately; none for any other (a synthetic one, another
+// platform).
+std::optional<QPoint> devicePointerPosition(quint64 eventTimestamp);
+// Starts keeping the device position of every mouse event from the X
+// server, for devicePointerPosition; once will do.
+void keepDevicePointerPositions();
 
 } // namespace vornal::platform::windowSystem
