@@ -1,6 +1,7 @@
 // The program's own icon in every size, for the tray and the desktop.
 #include "forms/AppIcon.h"
 
+#include <QGuiApplication>
 #include <QtMath>
 
 // The resources sit in a static library, whose registration object the linker
@@ -21,17 +22,24 @@ QIcon iconUpTo(int largest)
 {
     initIconResources();
     QIcon icon;
-    for (const int size : {16, 24, 32, 48, 64, 128, 256})
-        if (size <= largest)
-            icon.addFile(QStringLiteral(":/vornal/icons/vornal-%1.png").arg(size), QSize(size, size));
+    // Up to the first at least that large: Qt scales an icon down, never up.
+    for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
+        icon.addFile(QStringLiteral(":/vornal/icons/vornal-%1.png").arg(size), QSize(size, size));
+        if (size >= largest)
+            break;
+    }
     return icon;
 }
+
+// No panel, title bar or task switcher shows the icon larger. The bitmaps
+// beyond that, decoded, only weigh on the start: 0.3 MiB for 128 and 256.
+constexpr int kLargestShown = 64;
 
 } // namespace
 
 QIcon appIcon()
 {
-    static const QIcon icon = iconUpTo(256);
+    static const QIcon icon = iconUpTo(qCeil(kLargestShown * qApp->devicePixelRatio()));
     return icon;
 }
 
@@ -39,7 +47,7 @@ QIcon appWindowIcon(qreal devicePixelRatio)
 {
     // X11 sends every size of a window's icon to the window manager before
     // the window maps; the large ones only slow the start down.
-    return iconUpTo(qCeil(64 * devicePixelRatio));
+    return iconUpTo(qCeil(kLargestShown * devicePixelRatio));
 }
 
 } // namespace vornal::forms

@@ -4,7 +4,8 @@
 
 namespace vornal::forms {
 
-// The program's own icon in every size, for the tray and the desktop.
+// The tray's icon: the sizes a panel can show at the largest scale of the
+// screens, made once.
 QIcon appIcon();
 // The sizes a window's title bar and task switcher can use at that scale.
 QIcon appWindowIcon(qreal devicePixelRatio);
