@@ -1,4 +1,4 @@
-// Whether the session bus answers, asked on a thread of its own before Qt asks on the GUI thread.
+// Whether the session bus answers, asked without waiting before Qt asks on the GUI thread without a deadline.
 #include "platform/process/BusProbe.h"
 
 #include <QDBusConnection>
@@ -6,16 +6,12 @@
 
 #include <array>
 #include <cerrno>
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
 #include <poll.h>
 #include <string_view>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <system_error>
-#include <thread>
 #include <unistd.h>
 
 namespace vornal::platform::startup {
@@ -66,45 +62,59 @@ bool waitFor(int fd, short events, Clock::time_point deadline)
     }
 }
 
-// Whether a bus daemon listens on this socket and answers the first line
-// of its handshake. The daemon's answer (OK, or REJECTED) is all that is
-// needed; the connection then closes.
-bool answers(const QByteArray &socketName, Clock::time_point deadline)
+// A connection to socketName, begun without waiting: -1 where nothing
+// listens there (libdbus would go on to the next address), and the socket
+// otherwise, connected or, where the daemon's queue is full, still
+// connecting.
+int beginConnection(const QByteArray &socketName, bool *connected)
 {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (socketName.size() >= static_cast<qsizetype>(sizeof address.sun_path))
-        return false;
+        return -1;
     std::memcpy(address.sun_path, socketName.constData(), static_cast<size_t>(socketName.size()));
     const auto length =
         static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + static_cast<size_t>(socketName.size()) +
                                (socketName.startsWith('\0') ? 0 : 1));
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd == -1)
-        return false;
-    bool answered = false;
+        return -1;
     // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): the socket API's own type pun
-    if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), length) == 0 ||
-        ((errno == EINPROGRESS || errno == EAGAIN) && waitFor(fd, POLLOUT, deadline))) {
-        const QByteArray uid = QByteArray::number(::getuid()).toHex();
-        const QByteArray hello = QByteArray(1, '\0') + "AUTH EXTERNAL " + uid + "\r\n";
-        if (::send(fd, hello.constData(), static_cast<size_t>(hello.size()), MSG_NOSIGNAL) == hello.size()) {
-            std::array<char, 256> reply{};
-            size_t got = 0;
-            while (got < reply.size() && waitFor(fd, POLLIN, deadline)) {
-                const ssize_t n = ::recv(fd, reply.data() + got, reply.size() - got, 0);
-                if (n <= 0)
-                    break;
-                got += static_cast<size_t>(n);
-                if (std::string_view(reply.data(), got).find("\r\n") != std::string_view::npos) {
-                    answered = true;
-                    break;
-                }
-            }
-        }
+    if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), length) == 0) {
+        *connected = true;
+        return fd;
+    }
+    if (errno == EINPROGRESS || errno == EAGAIN) {
+        *connected = false;
+        return fd;
     }
     ::close(fd);
-    return answered;
+    return -1;
+}
+
+// The first line of the handshake, which a bus daemon answers (OK, or
+// REJECTED) at once; the answer is all that is needed.
+bool sendHello(int fd)
+{
+    const QByteArray uid = QByteArray::number(::getuid()).toHex();
+    const QByteArray hello = QByteArray(1, '\0') + "AUTH EXTERNAL " + uid + "\r\n";
+    return ::send(fd, hello.constData(), static_cast<size_t>(hello.size()), MSG_NOSIGNAL) == hello.size();
+}
+
+// Whether a whole line of the daemon's answer arrives by the deadline.
+bool answerArrives(int fd, Clock::time_point deadline)
+{
+    std::array<char, 256> reply{};
+    size_t got = 0;
+    while (got < reply.size() && waitFor(fd, POLLIN, deadline)) {
+        const ssize_t n = ::recv(fd, reply.data() + got, reply.size() - got, 0);
+        if (n <= 0)
+            return false;
+        got += static_cast<size_t>(n);
+        if (std::string_view(reply.data(), got).find("\r\n") != std::string_view::npos)
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -126,10 +136,9 @@ QList<QByteArray> unixSocketsOf(const QByteArray &address)
 }
 
 struct SessionBusProbe::State {
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool done = false;
-    bool answered = false;
+    int fd = -1;
+    bool connected = false;
+    bool helloSent = false;
 };
 
 SessionBusProbe::SessionBusProbe()
@@ -142,41 +151,45 @@ SessionBusProbe::SessionBusProbe()
         if (!runtime.isEmpty() && ::stat((runtime + "/bus").constData(), &status) == 0 && S_ISSOCK(status.st_mode))
             address = "unix:path=" + runtime + "/bus";
     }
-    const QList<QByteArray> sockets = unixSocketsOf(address);
-    if (sockets.isEmpty())
-        return; // no bus, or one only libdbus can reach: left to it
-    m_state = std::make_shared<State>();
-    try {
-        // Detached: a socket that never answers must not hold up the end
-        // either. The deadline is generous; only the answer's time counts.
-        std::thread([state = m_state, sockets] {
-            const auto deadline = Clock::now() + std::chrono::seconds(30);
-            bool answered = false;
-            for (const QByteArray &socket : sockets) {
-                if (answers(socket, deadline)) {
-                    answered = true;
-                    break;
-                }
-            }
-            const std::lock_guard lock(state->mutex);
-            state->done = true;
-            state->answered = answered;
-            state->changed.notify_all();
-        }).detach();
-    } catch (const std::system_error &) {
-        m_state.reset(); // no thread to ask with: left to libdbus, as before
+    // No thread: the daemon answers while Qt starts, and the answer waits
+    // in the socket until it is read.
+    for (const QByteArray &socket : unixSocketsOf(address)) {
+        bool connected = false;
+        const int fd = beginConnection(socket, &connected);
+        if (fd == -1)
+            continue;
+        m_state = std::make_unique<State>();
+        m_state->fd = fd;
+        m_state->connected = connected;
+        m_state->helloSent = connected && sendHello(fd);
+        return;
     }
+    // No bus that listens, or one only libdbus can reach: left to libdbus,
+    // which fails at once or knows better.
 }
 
-SessionBusProbe::~SessionBusProbe() = default;
+SessionBusProbe::~SessionBusProbe()
+{
+    if (m_state && m_state->fd != -1)
+        ::close(m_state->fd);
+}
 
 bool SessionBusProbe::keepIfAnswering(std::chrono::milliseconds within)
 {
     if (!m_state)
         return true;
-    std::unique_lock lock(m_state->mutex);
-    m_state->changed.wait_for(lock, within, [this] { return m_state->done; });
-    if (m_state->done && m_state->answered)
+    const auto deadline = Clock::now() + within;
+    State &probe = *m_state;
+    if (!probe.connected && waitFor(probe.fd, POLLOUT, deadline)) {
+        int error = 0;
+        socklen_t size = sizeof error;
+        probe.connected = ::getsockopt(probe.fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
+        probe.helloSent = probe.connected && sendHello(probe.fd);
+    }
+    const bool answered = probe.helloSent && answerArrives(probe.fd, deadline);
+    ::close(probe.fd);
+    probe.fd = -1;
+    if (answered)
         return true;
     // Qt's one session bus is made now, towards a socket that is not there:
     // it fails at once, and Qt keeps that connection for the process. The

@@ -20,8 +20,9 @@ QList<QByteArray> unixSocketsOf(const QByteArray &address);
 
 class SessionBusProbe {
 public:
-    // Starts asking, on a thread of its own, the bus that libdbus would
-    // connect to (DBUS_SESSION_BUS_ADDRESS, else XDG_RUNTIME_DIR/bus).
+    // Starts asking the bus that libdbus would connect to
+    // (DBUS_SESSION_BUS_ADDRESS, else XDG_RUNTIME_DIR/bus): connects and
+    // sends the handshake's first line, without waiting for anything.
     SessionBusProbe();
     ~SessionBusProbe();
     SessionBusProbe(const SessionBusProbe &) = delete;
@@ -37,7 +38,7 @@ public:
 
 private:
     struct State;
-    std::shared_ptr<State> m_state;
+    std::unique_ptr<State> m_state;
 };
 
 } // namespace vornal::platform::startup
