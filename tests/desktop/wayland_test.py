@@ -179,6 +179,42 @@ def headless(report, program, env=None):
     return report.finish()
 
 
+def caught_sigterm(pid):
+    """Whether the process has taken SIGTERM over: main() has begun."""
+    try:
+        with open("/proc/%d/status" % pid) as f:
+            for line in f:
+                if line.startswith("SigCgt:"):
+                    return bool(int(line.split()[1], 16) & (1 << (signal.SIGTERM - 1)))
+    except OSError:
+        pass
+    return False
+
+
+def term_at_start(report, program):
+    """SIGTERM at moments of the start before the first window is shown:
+    the program ends with 0 and says nothing, as after a close."""
+    os.environ.pop("DISPLAY", None)
+    with HeadlessWayland(SOCKET) as weston, tempfile.TemporaryDirectory(prefix="vornal-wayland-game.") as tmp:
+        if not weston.up:
+            print("SKIP: weston could not start here\n" + weston.log)
+            return SKIP
+        for delay in (0.0, 0.05, 0.1, 0.2, 0.3, 0.5):
+            game = Game(program, tmp, "game-%g" % delay, env={"WAYLAND_DISPLAY": SOCKET, "QT_QPA_PLATFORM": "wayland"})
+            try:
+                if not report.verify("main() began (%g s)" % delay, wait_for(lambda: caught_sigterm(game.pid), 10)):
+                    continue
+                time.sleep(delay)
+                game.signal(signal.SIGTERM)
+                code = game.wait(5)
+                report.check("ended within 5 s of SIGTERM %g s into the start, with code 0" % delay, 0, code)
+                report.check("nothing printed (SIGTERM %g s into the start)" % delay, "",
+                             game.output("out") + game.output("err"))
+            finally:
+                game.kill()
+    return report.finish()
+
+
 def slowed(variable, what):
     """The headless row with the library $variable names preloaded."""
     def row(report, program):
@@ -440,6 +476,7 @@ def frame_pixel(data, point):
 
 ROWS = {
     "headless": headless,
+    "term-at-start": term_at_start,
     "exit-slow-frames": slowed("VORNAL_SLOW_FRAME_ENDS", "slows frames' ends"),
     "exit-late-wakes": slowed("VORNAL_LATE_READER_WAKES", "wakes Qt's Wayland threads late"),
     "native": native,

@@ -146,16 +146,7 @@ class Recorder:
 
     def levels(self, window, since=0):
         """The levels the window was given since the mark, until it went; opaque as 255."""
-        seen = []
-        with self._lock:
-            events = self._events[since:]
-        for _, w, what, level in events:
-            if w != window:
-                continue
-            if what == "destroyed":
-                break
-            seen.append(255 if what == "opaque" else level)
-        return seen
+        return [level for _, level in self.timed_levels(window, since)]
 
     def timed_levels(self, window, since=0):
         """(ms, level) of each level the window was given since the mark, until it went."""
