@@ -167,6 +167,10 @@ private:
         if (!connection || !m_window->internalWinId())
             return;
         const auto id = static_cast<xcb_window_t>(m_window->internalWinId());
+        // Before the main window's first map: one round trip, not one an atom.
+        knowAtoms(
+            connection,
+            {"_MOTIF_WM_HINTS", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_UTILITY"});
         uint32_t functions = kFuncMove | kFuncClose;
         uint32_t decorations = kDecorBorder | kDecorTitle | kDecorMenu;
         switch (m_buttons) {

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace vornal::platform::windowSystem {
 
@@ -27,20 +29,36 @@ xcb_window_t rootOf(xcb_connection_t *connection)
     return it.rem > 0 ? it.data->root : XCB_NONE;
 }
 
-xcb_atom_t atom(xcb_connection_t *connection, const char *name)
+namespace {
+
+std::map<std::string, xcb_atom_t> &knownAtoms()
 {
     static std::map<std::string, xcb_atom_t> known;
-    const auto found = known.find(name);
-    if (found != known.end())
-        return found->second;
-    const xcb_intern_atom_cookie_t cookie =
-        xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name);
-    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(connection, cookie, nullptr);
-    const xcb_atom_t result = reply ? reply->atom : XCB_NONE;
-    std::free(reply);
-    if (result != XCB_NONE)
-        known.emplace(name, result);
-    return result;
+    return known;
+}
+
+} // namespace
+
+void knowAtoms(xcb_connection_t *connection, std::initializer_list<const char *> names)
+{
+    std::map<std::string, xcb_atom_t> &known = knownAtoms();
+    std::vector<std::pair<const char *, xcb_intern_atom_cookie_t>> asked;
+    for (const char *name : names)
+        if (!known.contains(name))
+            asked.emplace_back(name, xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name));
+    for (const auto &[name, cookie] : asked) {
+        xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(connection, cookie, nullptr);
+        if (reply && reply->atom != XCB_NONE)
+            known.emplace(name, reply->atom);
+        std::free(reply);
+    }
+}
+
+xcb_atom_t atom(xcb_connection_t *connection, const char *name)
+{
+    knowAtoms(connection, {name});
+    const auto found = knownAtoms().find(name);
+    return found != knownAtoms().end() ? found->second : XCB_NONE;
 }
 
 std::vector<uint32_t> listProperty(xcb_connection_t *connection, xcb_window_t window, xcb_atom_t property,

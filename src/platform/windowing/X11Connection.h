@@ -18,6 +18,8 @@ xcb_connection_t *x11Connection();
 xcb_window_t rootOf(xcb_connection_t *connection);
 // Asked once each: a program has one connection to the X server.
 xcb_atom_t atom(xcb_connection_t *connection, const char *name);
+// Interns those atom() does not know yet, all in one round trip.
+void knowAtoms(xcb_connection_t *connection, std::initializer_list<const char *> names);
 // A 32-bit list property of a window: atoms or cardinals.
 std::vector<uint32_t> listProperty(xcb_connection_t *connection, xcb_window_t window, xcb_atom_t property,
                                    xcb_atom_t type);
