@@ -32,7 +32,7 @@ VORNAL_TEST_PACKAGES=(
     haskell-status-notifier-item-utils haskell-gtk-sni-tray-utils python3-dbus
     orca pyflakes3 lintian
     xfwm4 xfce4-panel metacity kwin-x11 icewm fluxbox i3-wm i3status tint2 picom
-    xsettingsd debhelper devscripts
+    xsettingsd build-essential debhelper devscripts
 )
 VORNAL_PACKAGES=("${VORNAL_BUILD_PACKAGES[@]}" "${VORNAL_DESKTOP_PACKAGES[@]}" "${VORNAL_TEST_PACKAGES[@]}")
 

@@ -16,6 +16,7 @@ $TEST_ARTIFACTS when it is set."""
 import os
 import re
 import resource
+import shutil
 import signal
 import socket
 import subprocess
@@ -1422,7 +1423,17 @@ def hostile_start(what, how, line, plays):
                 f.expect_goes_on("a start with " + what)
                 f.signal_end()
             return
-        game = f.start(what.replace(" ", "-"), **how_)
+        own, folder = f.program, None
+        if how.get("user"):
+            # The user of its own may not reach the build tree (a clone
+            # under /root): a copy it can run, in a folder anyone may read.
+            folder = tempfile.mkdtemp(prefix="vornal-other-user.")
+            os.chmod(folder, 0o755)
+            f.program = shutil.copy2(own, os.path.join(folder, os.path.basename(own)))
+        try:
+            game = f.start(what.replace(" ", "-"), **how_)
+        finally:
+            f.program = own
         rc = game.wait(5)
         if rc is None:
             f.report.fail("the program ends at once", "exit within 5 s", "still running")
@@ -1433,6 +1444,8 @@ def hostile_start(what, how, line, plays):
         else:
             f.report.check("exit code", 1, rc)
         f.check_silent()
+        if folder:
+            shutil.rmtree(folder, ignore_errors=True)
     return case
 
 
