@@ -111,9 +111,13 @@ bool WindowFade::fadeOutBeforeClose()
     clock.start();
     // Each level once, in order, on a deadline of its own from the start: a
     // late step shortens the next wait rather than stretching the fade.
+    // Not where the program paints the levels itself (Wayland): a paint a
+    // millisecond waits on the compositor for buffers, inside Qt 6.4's
+    // plugin, whose two reading threads can then leave it waiting for ever.
+    const bool paced = !wayland::paintsTranslucency();
     for (int level = kFadedInLevel; level >= 0; --level) {
         m_translucency->setAlphaBlendValue(static_cast<quint8>(level));
-        if (level > 0)
+        if (level > 0 && paced)
             processEventsUntil(clock, (kFadedInLevel - level + 1) * kFadeOutStepNs);
         else
             QCoreApplication::processEvents();
